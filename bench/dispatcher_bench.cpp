@@ -1,0 +1,51 @@
+// One call through the dispatcher as the shell makes it: name and payload in, decode, body, encode,
+// reply out.
+#include <benchmark/benchmark.h>
+
+#include "commands/app_state.hpp"
+#include "commands/dispatcher.hpp"
+#include "shell/state_registry.hpp"
+#include "vpn/windows/tunnel_controller.hpp"
+
+namespace {
+
+const shell::StateRegistry& registry() {
+  static const shell::StateRegistry states = [] {
+    shell::StateRegistry made;
+    made.manage(std::make_shared<commands::AppState>(std::make_unique<vpn::TunnelController>()));
+    return made;
+  }();
+  return states;
+}
+
+void run_command(benchmark::State& bench, const std::string& command, const shell::Json& args) {
+  std::size_t reply_bytes = 0;
+  for (auto _ : bench) {
+    shell::Invoke call{
+        .command = command,
+        .payload = args,
+        .reply = shell::Reply([&](shell::Answer answer) { reply_bytes += answer.json.size(); }),
+        .permission = {},
+        .states = registry(),
+    };
+    benchmark::DoNotOptimize(commands::dispatch(call));
+  }
+  benchmark::DoNotOptimize(reply_bytes);
+}
+
+const shell::Json kNoArgs = shell::Json::object();
+const shell::Json kConnectArgs = {{"serverId", "f0000000-0000-0000-0000-000000000002"},
+                                  {"serverName", "Germany"},
+                                  {"serverCity", "Frankfurt"},
+                                  {"countryCode", "DE"}};
+
+}  // namespace
+
+BENCHMARK_CAPTURE(run_command, get_connection_status, "get_connection_status", kNoArgs);
+BENCHMARK_CAPTURE(run_command, get_connection_statistics, "get_connection_statistics", kNoArgs);
+BENCHMARK_CAPTURE(run_command, connect_tunnel, "connect_tunnel", kConnectArgs);
+BENCHMARK_CAPTURE(run_command, disconnect_tunnel, "disconnect_tunnel", kNoArgs);
+BENCHMARK_CAPTURE(run_command, get_available_servers, "get_available_servers", kNoArgs);
+BENCHMARK_CAPTURE(run_command, get_system_diagnostics, "get_system_diagnostics", kNoArgs);
+BENCHMARK_CAPTURE(run_command, load_secure_token, "load_secure_token", kNoArgs);
+BENCHMARK_CAPTURE(run_command, not_a_command, "get_connection_statuz", kNoArgs);

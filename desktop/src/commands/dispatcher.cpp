@@ -1,0 +1,198 @@
+#include "commands/dispatcher.hpp"
+
+#include <array>
+#include <exception>
+#include <string_view>
+
+#include "commands/app_state.hpp"
+#include "commands/diagnostics.hpp"
+#include "commands/server_catalogue.hpp"
+#include "commands/token_store.hpp"
+#include "commands/tunnel_commands.hpp"
+#include "commands/wire_json.hpp"
+#include "shell/state_registry.hpp"
+
+namespace commands {
+
+namespace {
+
+enum class Command {
+  connect_tunnel,
+  disconnect_tunnel,
+  save_secure_token,
+  load_secure_token,
+  delete_secure_token,
+  get_connection_status,
+  get_available_servers,
+  get_system_diagnostics,
+  get_connection_statistics,
+};
+
+struct NamedCommand {
+  std::string_view name;
+  Command command;
+};
+
+// Grouped by name length, so a name is compared only with the commands as long as it.
+constexpr std::array kCommands{
+    NamedCommand{"connect_tunnel", Command::connect_tunnel},
+    NamedCommand{"disconnect_tunnel", Command::disconnect_tunnel},
+    NamedCommand{"save_secure_token", Command::save_secure_token},
+    NamedCommand{"load_secure_token", Command::load_secure_token},
+    NamedCommand{"delete_secure_token", Command::delete_secure_token},
+    NamedCommand{"get_connection_status", Command::get_connection_status},
+    NamedCommand{"get_available_servers", Command::get_available_servers},
+    NamedCommand{"get_system_diagnostics", Command::get_system_diagnostics},
+    NamedCommand{"get_connection_statistics", Command::get_connection_statistics},
+};
+constexpr std::size_t kShortestName = 14;
+constexpr std::size_t kLongestName = 25;
+
+template <class... Parts>
+std::string concat(const Parts&... parts) {
+  std::string out;
+  out.reserve((std::string_view(parts).size() + ...));
+  (out.append(std::string_view(parts)), ...);
+  return out;
+}
+
+std::optional<Command> recognise(std::string_view name) {
+  if (name.size() < kShortestName || name.size() > kLongestName) return std::nullopt;
+  for (const auto& entry : kCommands) {
+    if (entry.name.size() == name.size() && entry.name == name) return entry.command;
+  }
+  return std::nullopt;
+}
+
+// How a value that should have been a string is described in the argument error.
+std::string describe(const shell::Json& value) {
+  switch (value.type()) {
+    case shell::Json::value_t::null:
+      return "null";
+    case shell::Json::value_t::boolean:
+      return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case shell::Json::value_t::number_integer:
+    case shell::Json::value_t::number_unsigned:
+      return "integer `" + value.dump() + "`";
+    case shell::Json::value_t::number_float:
+      return "floating point `" + value.dump() + "`";
+    case shell::Json::value_t::array:
+      return "sequence";
+    case shell::Json::value_t::object:
+      return "map";
+    case shell::Json::value_t::binary:
+      return "byte array";
+    case shell::Json::value_t::string:
+    case shell::Json::value_t::discarded:
+      break;
+  }
+  return "value";
+}
+
+// Takes the text argument `key` out of the call's payload.
+std::expected<std::string, std::string> text_argument(shell::Invoke& call, std::string_view command,
+                                                      std::string_view key) {
+  auto fail = [&](const std::string& reason) {
+    return std::unexpected(
+        concat("invalid args `", key, "` for command `", command, "`: ", reason));
+  };
+  auto missing = [&] {
+    return fail(concat("command ", command, " missing required key ", key));
+  };
+  auto* json = std::get_if<shell::Json>(&call.payload);
+  if (json == nullptr) {
+    return fail(concat("command ", command, " expected a value for key ", key,
+                       " but the IPC call used a bytes payload"));
+  }
+  if (!json->is_object()) return missing();
+  auto member = json->find(key);
+  if (member == json->end()) return missing();
+  if (!member->is_string()) {
+    return fail(concat("invalid type: ", describe(*member), ", expected a string"));
+  }
+  return std::move(member->get_ref<std::string&>());
+}
+
+std::expected<std::shared_ptr<AppState>, std::string> app_state(const shell::Invoke& call,
+                                                                std::string_view command) {
+  if (auto state = call.states.get().get<AppState>()) return state;
+  return std::unexpected(concat("command ", command,
+                                " needs its argument `state` (AppState), which must be registered "
+                                "with the shell before the command is used"));
+}
+
+template <class T>
+void answer(shell::Reply& reply, const std::expected<T, std::string>& result) {
+  if (result) {
+    reply.resolve_json(wire::to_json(*result));
+  } else {
+    reply.reject(result.error());
+  }
+}
+
+template <class Body>
+void with_state(shell::Invoke& call, std::string_view command, Body&& body) {
+  auto state = app_state(call, command);
+  if (!state) return call.reply.reject(state.error());
+  answer(call.reply, std::forward<Body>(body)(**state));
+}
+
+void connect(shell::Invoke& call, std::string_view command) {
+  // Decoded in parameter order; only the first failing key is reported.
+  std::array<std::string, 4> texts;
+  constexpr std::array<std::string_view, 4> kKeys{"serverId", "serverName", "serverCity",
+                                                  "countryCode"};
+  for (std::size_t i = 0; i < kKeys.size(); ++i) {
+    auto text = text_argument(call, command, kKeys[i]);
+    if (!text) return call.reply.reject(text.error());
+    texts[i] = std::move(*text);
+  }
+  with_state(call, command, [&](AppState& state) {
+    return connect_tunnel(std::move(texts[0]), std::move(texts[1]), std::move(texts[2]),
+                          std::move(texts[3]), state);
+  });
+}
+
+void run(Command command, std::string_view name, shell::Invoke& call) {
+  switch (command) {
+    case Command::connect_tunnel:
+      return connect(call, name);
+    case Command::disconnect_tunnel:
+      return with_state(call, name, disconnect_tunnel);
+    case Command::get_connection_status:
+      return with_state(call, name, get_connection_status);
+    case Command::get_connection_statistics:
+      return with_state(call, name, get_connection_statistics);
+    case Command::get_available_servers:
+      return call.reply.resolve_json(wire::to_json(get_available_servers()));
+    case Command::get_system_diagnostics:
+      return call.reply.resolve_json(wire::to_json(get_system_diagnostics()));
+    case Command::save_secure_token: {
+      auto token = text_argument(call, name, "token");
+      if (!token) return call.reply.reject(token.error());
+      return answer(call.reply, token_store::save(*token));
+    }
+    case Command::load_secure_token:
+      return answer(call.reply, token_store::load());
+    case Command::delete_secure_token:
+      return answer(call.reply, token_store::remove());
+  }
+}
+
+}  // namespace
+
+bool dispatch(shell::Invoke& call) {
+  auto command = recognise(call.command);
+  if (!command) return false;
+  // Nothing thrown inside a command reaches the shell: the call is answered with what went wrong.
+  try {
+    run(*command, call.command, call);
+  } catch (const std::exception& failure) {
+    call.reply.reject(concat("command ", call.command, " failed: ", failure.what()));
+  } catch (...) {
+    call.reply.reject(concat("command ", call.command, " failed"));
+  }
+  return true;
+}
+
+}  // namespace commands

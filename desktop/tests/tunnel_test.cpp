@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "commands/tunnel_commands.hpp"
+#include "throwing_backend.hpp"
+#include "vpn/windows/tunnel_controller.hpp"
+
+namespace commands {
+namespace {
+
+constexpr std::string_view kNotConfigured =
+    "VPN server not configured. Please deploy an Orvane VPN server first.";
+constexpr std::string_view kPoisoned = "poisoned lock: another task failed inside";
+
+AppState fresh_state() {
+  return AppState(std::make_unique<vpn::TunnelController>());
+}
+
+TEST(TunnelController, StartsDisconnectedWithZeroCounters) {
+  auto state = fresh_state();
+  EXPECT_EQ(get_connection_status(state).value(), ConnectionStatus{});
+  EXPECT_EQ(get_connection_statistics(state).value(), ConnectionStatistics{});
+}
+
+TEST(TunnelController, ConnectAnswersUnsupportedAndStoresError) {
+  auto state = fresh_state();
+  auto reply = connect_tunnel("not-in-catalogue", "Name", "City", "XX", state).value();
+  ConnectionStatus expected{.state = ConnectionState::unsupported,
+                            .server_id = "not-in-catalogue",
+                            .server_name = "Name",
+                            .server_city = "City",
+                            .country_code = "XX",
+                            .error_message = std::string(kNotConfigured)};
+  EXPECT_EQ(reply, expected);
+  expected.state = ConnectionState::error;
+  EXPECT_EQ(get_connection_status(state).value(), expected);
+
+  // A second attempt replaces every server text; the state stays "error".
+  connect_tunnel("", "", "", "", state).value();
+  auto stored = get_connection_status(state).value();
+  EXPECT_EQ(stored.state, ConnectionState::error);
+  EXPECT_EQ(stored.server_id, "");
+  EXPECT_EQ(stored.country_code, "");
+  EXPECT_EQ(get_connection_statistics(state).value(), ConnectionStatistics{});
+}
+
+TEST(TunnelController, DisconnectRestoresTheInitialStatus) {
+  auto state = fresh_state();
+  EXPECT_EQ(disconnect_tunnel(state).value(), ConnectionStatus{});
+  connect_tunnel("a", "b", "c", "d", state).value();
+  EXPECT_EQ(disconnect_tunnel(state).value(), ConnectionStatus{});
+  EXPECT_EQ(get_connection_status(state).value(), ConnectionStatus{});
+}
+
+TEST(TunnelCommands, AFailedDisconnectIsReportedAsDisconnectedWithTheReason) {
+  AppState state(std::make_unique<ThrowingBackend>());
+  EXPECT_EQ(disconnect_tunnel(state).value(),
+            ConnectionStatus{.error_message = "cannot tear down"});
+}
+
+TEST(TunnelCommands, AThrowWhileHoldingTheLockPoisonsEveryTunnelCommand) {
+  AppState state(std::make_unique<ThrowingBackend>());
+  EXPECT_THROW((void)connect_tunnel("a", "b", "c", "d", state), std::runtime_error);
+  EXPECT_EQ(get_connection_status(state).error(), kPoisoned);
+  EXPECT_EQ(get_connection_statistics(state).error(), kPoisoned);
+  EXPECT_EQ(disconnect_tunnel(state).error(), kPoisoned);
+  EXPECT_EQ(connect_tunnel("a", "b", "c", "d", state).error(), kPoisoned);
+}
+
+}  // namespace
+}  // namespace commands

@@ -1,0 +1,41 @@
+#include "shell/invoke.hpp"
+
+namespace shell {
+
+namespace {
+constexpr std::string_view kDroppedReply = "the call was dropped without an answer";
+}
+
+Reply& Reply::operator=(Reply&& other) noexcept {
+  if (this != &other) {
+    if (sink_) reject(kDroppedReply);
+    sink_ = std::exchange(other.sink_, nullptr);
+  }
+  return *this;
+}
+
+Reply::~Reply() {
+  if (sink_) reject(kDroppedReply);
+}
+
+void Reply::resolve_json(std::string json_text) {
+  deliver({.ok = true, .json = std::move(json_text)});
+}
+
+void Reply::resolve(const Json& value) {
+  deliver({.ok = true, .json = value.dump(-1, ' ', false, Json::error_handler_t::replace)});
+}
+
+void Reply::reject(std::string_view message) {
+  deliver(
+      {.ok = false,
+       .json = Json(std::string(message)).dump(-1, ' ', false, Json::error_handler_t::replace)});
+}
+
+void Reply::deliver(Answer answer) {
+  if (!sink_) return;
+  auto sink = std::exchange(sink_, nullptr);
+  sink(std::move(answer));
+}
+
+}  // namespace shell
