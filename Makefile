@@ -1,5 +1,5 @@
 # Common flows. Every target builds incrementally under build/.
-.PHONY: all deps build test run dev bench format tidy clean
+.PHONY: all deps build test run dev bench windows format tidy clean
 
 all: build
 
@@ -17,11 +17,26 @@ test: deps
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
+	cmake --preset windows
+	cmake --build --preset windows
+	./scripts/with-wine build/windows/wine-prefix ctest --preset windows
 
+# The release app with the built page; without a display it runs on Xvfb and saves a screenshot.
+run: deps
+	./scripts/run-app
+
+# The page's development server with hot reload, and the debug app that loads from it.
+dev: deps
+	./scripts/dev
+
+# Builds the release preset, runs the dispatcher benchmark and the side-by-side window benchmark.
 bench: deps
-	cmake --preset release
-	cmake --build --preset release
-	./build/release/bench/dispatcher_bench --benchmark_min_time=0.2
+	./bench/run-bench
+
+# The x86-64 Windows executable, cross-compiled: build/windows/desktop/orvane_vpn_desktop.exe.
+windows: deps
+	cmake --preset windows
+	cmake --build --preset windows
 
 format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i

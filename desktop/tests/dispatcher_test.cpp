@@ -80,11 +80,12 @@ TEST_F(DispatcherTest, DeclinesEveryOtherName) {
   }
 }
 
-TEST_F(DispatcherTest, RecognisesTheNineCommands) {
+// load_secure_token and delete_secure_token reach the desktop's real credential store: their tests
+// run on a private bus (token_store_test, e2e), so that nothing here touches a user's saved token.
+TEST_F(DispatcherTest, RecognisesTheCommands) {
   for (std::string name :
        {"connect_tunnel", "disconnect_tunnel", "get_available_servers", "get_connection_status",
-        "get_connection_statistics", "get_system_diagnostics", "save_secure_token",
-        "load_secure_token", "delete_secure_token"}) {
+        "get_connection_statistics", "get_system_diagnostics", "save_secure_token"}) {
     auto outcome = call(name, Json::object());
     EXPECT_TRUE(outcome.recognised && outcome.answer) << name;
   }
@@ -160,7 +161,7 @@ TEST_F(DispatcherTest, CommandsWithoutArgumentsIgnoreTheirPayload) {
       shell::Bytes{0xff}};
   for (std::string name :
        {"get_available_servers", "get_system_diagnostics", "get_connection_status",
-        "get_connection_statistics", "disconnect_tunnel", "load_secure_token"}) {
+        "get_connection_statistics", "disconnect_tunnel"}) {
     auto expected = call(name).answer;
     for (const auto& payload : payloads) {
       auto outcome = call(name, payload);

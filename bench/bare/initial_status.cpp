@@ -1,0 +1,26 @@
+// Writes the application's answer to get_connection_status at start-up as a C++ string literal, so
+// that the bare web view answers the page with the same bytes without linking the application.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "commands/app_state.hpp"
+#include "commands/dispatcher.hpp"
+#include "shell/state_registry.hpp"
+#include "vpn/windows/tunnel_controller.hpp"
+
+int main() {
+  shell::StateRegistry states;
+  states.manage(std::make_shared<commands::AppState>(std::make_unique<vpn::TunnelController>()));
+  shell::Answer answer;
+  shell::Invoke call{
+      .command = "get_connection_status",
+      .payload = shell::Json::object(),
+      .reply = shell::Reply([&](shell::Answer given) { answer = std::move(given); }),
+      .permission = {},
+      .states = states,
+  };
+  if (!commands::dispatch(call) || !answer.ok) return 1;
+  std::printf("R\"json(%s)json\"\n", answer.json.c_str());
+  return 0;
+}

@@ -1,0 +1,220 @@
+#include <libsecret/secret.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+
+#include "commands/token_store.hpp"
+
+// The token lives in one item of the desktop's Secret Service, found by both attributes of our
+// schema. Every call runs on the window's thread, so each operation is bounded in time, and none
+// asks to unlock a collection: the prompt would wait for a person at the window this very call
+// blocks. A locked collection is reported instead.
+namespace commands::token_store {
+
+namespace {
+
+constexpr std::string_view kErrorPrefix = "Secret Service error: ";
+constexpr const char* kTarget = "ORVANE_VPN_SESSION_TOKEN";
+constexpr const char* kUser = "vudoruruv";
+constexpr const char* kLabel = "Orvane VPN session token";
+constexpr std::string_view kLocked = "the collection holding the token is locked";
+constexpr std::chrono::seconds kBound{3};
+
+// A message larger than the bus accepts (32 MiB by default) makes the bus drop the connection,
+// and the process's shared session-bus connection stays closed for good: every later call of the
+// store, and of anything else on that bus, fails. No session token comes near this size.
+constexpr std::size_t kMaxTokenBytes = 1024 * 1024;
+
+const SecretSchema kSchema = {
+    .name = "dar.udarurizi.vorerer",
+    .flags = SECRET_SCHEMA_NONE,
+    .attributes = {{"target", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                   {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                   {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+    .reserved = 0,
+    .reserved1 = nullptr,
+    .reserved2 = nullptr,
+    .reserved3 = nullptr,
+    .reserved4 = nullptr,
+    .reserved5 = nullptr,
+    .reserved6 = nullptr,
+    .reserved7 = nullptr,
+};
+
+template <auto release>
+struct Releaser {
+  template <class T>
+  void operator()(T* handle) const {
+    release(handle);
+  }
+};
+struct ItemListReleaser {
+  void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
+};
+
+using ErrorPtr = std::unique_ptr<GError, Releaser<g_error_free>>;
+using CancellablePtr = std::unique_ptr<GCancellable, Releaser<g_object_unref>>;
+using ServicePtr = std::unique_ptr<SecretService, Releaser<g_object_unref>>;
+using ValuePtr = std::unique_ptr<SecretValue, Releaser<secret_value_unref>>;
+using AttributesPtr = std::unique_ptr<GHashTable, Releaser<g_hash_table_unref>>;
+using ItemListPtr = std::unique_ptr<GList, ItemListReleaser>;
+
+// Bounds the store calls of one operation. libsecret's synchronous calls wait 25 s for a stalled
+// daemon and forever for a prompt, and they iterate a main context of their own, so a timeout
+// source on the window's context would never run: a timer thread cancels them instead.
+class Deadline {
+ public:
+  Deadline()
+      : cancellable_(g_cancellable_new()), timer_([this](std::stop_token stop) { wait(stop); }) {}
+
+  GCancellable* cancellable() const { return cancellable_.get(); }
+  bool passed() const { return g_cancellable_is_cancelled(cancellable_.get()); }
+
+ private:
+  void wait(std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    if (!wake_.wait_for(lock, stop, kBound, [&stop] { return stop.stop_requested(); })) {
+      g_cancellable_cancel(cancellable_.get());
+    }
+  }
+
+  CancellablePtr cancellable_;
+  std::mutex mutex_;
+  std::condition_variable_any wake_;
+  std::jthread timer_;  // declared last: stopped and joined before the members it uses go
+};
+
+std::unexpected<std::string> failure(std::string_view message) {
+  std::string text(kErrorPrefix);
+  text += message;
+  return std::unexpected(std::move(text));
+}
+
+std::unexpected<std::string> failure(const Deadline& deadline, GError* error) {
+  if (deadline.passed() && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    return failure("no answer from the Secret Service within " + std::to_string(kBound.count()) +
+                   " seconds");
+  }
+  if (error == nullptr) return failure("the request failed without a reason");
+  // Errors relayed from the daemon carry a "GDBus.Error:<name>: " prefix meant for programs.
+  g_dbus_error_strip_remote_error(error);
+  return failure(error->message);
+}
+
+// Save answers false when the service took the write and turned it down for a reason of its own;
+// it answers the error text when the service cannot be reached (no bus, no service, a closed
+// connection, no answer in time), when the collection is locked (the same answer that load and
+// remove give, so the page can ask for it to be unlocked), and for anything not listed here.
+bool is_refusal(const GError* error) {
+  if (error == nullptr) return true;  // answered "not stored" without a reason
+  if (error->domain == SECRET_ERROR) {
+    return error->code == SECRET_ERROR_NO_SUCH_OBJECT || error->code == SECRET_ERROR_ALREADY_EXISTS;
+  }
+  if (error->domain == G_DBUS_ERROR) {
+    switch (error->code) {
+      case G_DBUS_ERROR_FAILED:
+      case G_DBUS_ERROR_NO_MEMORY:
+      case G_DBUS_ERROR_ACCESS_DENIED:
+      case G_DBUS_ERROR_AUTH_FAILED:
+      case G_DBUS_ERROR_LIMITS_EXCEEDED:
+      case G_DBUS_ERROR_INVALID_ARGS:
+      case G_DBUS_ERROR_NOT_SUPPORTED:
+        return true;
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
+std::expected<ServicePtr, std::string> open_service(const Deadline& deadline) {
+  GError* raw = nullptr;
+  ServicePtr service(secret_service_get_sync(SECRET_SERVICE_NONE, deadline.cancellable(), &raw));
+  ErrorPtr error(raw);
+  if (error) return failure(deadline, error.get());
+  return service;
+}
+
+// Every matching item, in any collection, locked or not; never prompts to unlock.
+std::expected<ItemListPtr, std::string> find_entries(const Deadline& deadline,
+                                                     SecretSearchFlags extra) {
+  auto service = open_service(deadline);
+  if (!service) return std::unexpected(std::move(service.error()));
+  AttributesPtr attributes(secret_attributes_build(&kSchema, "target", kTarget, "user", kUser,
+                                                   static_cast<const char*>(nullptr)));
+  GError* raw = nullptr;
+  ItemListPtr items(secret_service_search_sync(
+      service->get(), &kSchema, attributes.get(),
+      static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | extra), deadline.cancellable(), &raw));
+  ErrorPtr error(raw);
+  if (error) return failure(deadline, error.get());
+  return items;
+}
+
+SecretItem* item_of(const GList* node) {
+  return SECRET_ITEM(node->data);
+}
+
+}  // namespace
+
+std::expected<bool, std::string> save(std::string_view token) {
+  if (token.size() > kMaxTokenBytes) return false;
+  Deadline deadline;
+  // An explicit length keeps every byte, a NUL included; "" because an empty view may hold null.
+  ValuePtr value(secret_value_new(token.empty() ? "" : token.data(),
+                                  static_cast<gssize>(token.size()), "text/plain"));
+  GError* raw = nullptr;
+  // Both attributes match the item to replace, so no other item is ever overwritten.
+  const bool stored = secret_password_store_binary_sync(
+      &kSchema, SECRET_COLLECTION_DEFAULT, kLabel, value.get(), deadline.cancellable(), &raw,
+      "target", kTarget, "user", kUser, static_cast<const char*>(nullptr));
+  ErrorPtr error(raw);
+  if (stored) return true;
+  if (is_refusal(error.get())) return false;
+  return failure(deadline, error.get());
+}
+
+std::expected<std::optional<std::string>, std::string> load() {
+  Deadline deadline;
+  // libsecret's lookup would prompt for a locked item and then answer "none" with no error.
+  auto items = find_entries(deadline, SECRET_SEARCH_LOAD_SECRETS);
+  if (!items) return std::unexpected(std::move(items.error()));
+  bool locked = false;
+  for (const GList* node = items->get(); node != nullptr; node = node->next) {
+    if (secret_item_get_locked(item_of(node))) {
+      locked = true;
+      continue;
+    }
+    ValuePtr value(secret_item_get_secret(item_of(node)));
+    if (!value) return failure("the token's entry holds no secret");
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value.get(), &length);
+    return std::string(bytes, length);
+  }
+  if (locked) return failure(kLocked);
+  return std::nullopt;
+}
+
+std::expected<bool, std::string> remove() {
+  Deadline deadline;
+  auto items = find_entries(deadline, SECRET_SEARCH_NONE);
+  if (!items) return std::unexpected(std::move(items.error()));
+  // A locked item cannot be deleted, and libsecret's clear skips it silently: refuse before
+  // deleting anything, so the answer never claims the entry is gone while one remains.
+  for (const GList* node = items->get(); node != nullptr; node = node->next) {
+    if (secret_item_get_locked(item_of(node))) return failure(kLocked);
+  }
+  for (const GList* node = items->get(); node != nullptr; node = node->next) {
+    GError* raw = nullptr;
+    const bool deleted = secret_item_delete_sync(item_of(node), deadline.cancellable(), &raw);
+    ErrorPtr error(raw);
+    if (!deleted) return failure(deadline, error.get());
+  }
+  return true;
+}
+
+}  // namespace commands::token_store

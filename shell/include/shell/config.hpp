@@ -1,0 +1,94 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace shell {
+
+struct Identity {
+  std::string product_name;
+  std::string version;
+  std::string identifier;
+  std::string package_name;
+  std::string description;
+  std::vector<std::string> authors;
+};
+
+// The page comes from a development server (with hot reload) ...
+struct DevServer {
+  std::string url;  // origin only, for example "http://localhost:1420"
+};
+
+// ... or from the built page files in a folder beside the executable, served through the shell's
+// own URI scheme.
+struct PageFolder {
+  std::string folder;  // relative to the executable's folder
+};
+
+using PageSource = std::variant<DevServer, PageFolder>;
+
+struct Size {
+  int width = 0;
+  int height = 0;
+
+  bool operator==(const Size&) const = default;
+};
+
+// Settings of one window. Sizes are logical pixels of the content area. Settings not listed are
+// the shell's own choice; developer tools, for one, are available when the page comes from a
+// development server and never otherwise.
+struct WindowConfig {
+  std::string label;
+  std::string title;
+  std::string page;  // path of the page inside the page source, for example "index.html"
+  Size size;
+  std::optional<Size> min_size;
+  std::optional<Size> max_size;
+  bool centered = false;
+  bool decorations = true;
+  bool shadow = true;
+  bool resizable = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool closable = true;
+  bool visible = true;
+  bool focus = true;
+  bool focusable = true;
+  bool fullscreen = false;
+  bool maximized = false;
+  bool transparent = false;
+  bool always_on_top = false;
+  bool always_on_bottom = false;
+  bool visible_on_all_workspaces = false;
+  bool skip_taskbar = false;
+  bool content_protected = false;
+  bool drag_drop = true;
+  bool incognito = false;
+  bool browser_extensions = false;
+  bool zoom_hotkeys = false;
+  bool javascript_disabled = false;
+};
+
+struct Security {
+  std::optional<std::string> content_security_policy;
+};
+
+// Shell operations ("facility.operation") that pages in the listed windows may call while they
+// show the application's own page. Every other known operation is refused.
+struct Capability {
+  std::string identifier;
+  std::vector<std::string> windows;
+  std::vector<std::string> permissions;
+};
+
+struct AppConfig {
+  Identity identity;
+  PageSource page_source;
+  std::vector<WindowConfig> windows;
+  Security security;
+  std::vector<Capability> capabilities;
+};
+
+}  // namespace shell

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/invoke.hpp"
+
+// The messages between the page's bridge script and the native side. A message carries every call
+// the page made in one turn of its event loop: [[id, command, kind, payload], ...], where kind 0
+// means the payload is the JSON value itself and kind 1 that it is base64 text of raw bytes. The
+// answer carries one entry per call: [[id, ok, value], ...], with ok 1 or 0.
+namespace shell::bridge {
+
+struct Call {
+  std::uint64_t id = 0;
+  std::string command;
+  Payload payload;
+};
+
+struct Answered {
+  std::uint64_t id = 0;
+  Answer answer;
+};
+
+// The calls of one message, or why the message cannot be read.
+std::expected<std::vector<Call>, std::string> decode_message(std::string_view message);
+
+std::string encode_answers(std::span<const Answered> answers);
+
+// Standard base64 with padding, as the page encodes it.
+std::expected<Bytes, std::string> decode_base64(std::string_view text);
+
+}  // namespace shell::bridge

@@ -1,0 +1,120 @@
+#include "bridge.hpp"
+
+#include <array>
+#include <string_view>
+
+#include "answer_batch.hpp"
+#include "bridge_protocol.hpp"
+#include "origin.hpp"
+#include "shell_js/bridge.hpp"
+#include "shell_js/relay.hpp"
+
+namespace shell::gtk {
+
+namespace {
+
+constexpr const char* kHandlerName = "orvane";
+constexpr const char* kWorldName = "orvane-shell";
+
+struct ScriptReplyUnref {
+  void operator()(WebKitScriptMessageReply* reply) const {
+    webkit_script_message_reply_unref(reply);
+  }
+};
+using ScriptReplyPtr = std::unique_ptr<WebKitScriptMessageReply, ScriptReplyUnref>;
+
+struct UserScriptUnref {
+  void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
+};
+using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
+
+// User-script patterns match hosts without their port, so this admits every port of the app's
+// host; the router refuses calls from any page whose full origin is not the app's.
+std::string url_pattern(const PageSource& source) {
+  std::string origin = app_origin(source);
+  const auto host_start = origin.find("://") + 3;
+  if (const auto port = origin.find(':', host_start); port != std::string::npos) {
+    origin.erase(port);
+  }
+  return origin + "/*";
+}
+
+void add_script(WebKitUserContentManager* content, std::string_view source, const char* world,
+                const std::string& pattern) {
+  const std::string text(source);
+  const std::array<const char*, 2> allow{pattern.c_str(), nullptr};
+  UserScriptPtr script(
+      world == nullptr
+          ? webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow.data(),
+                                   nullptr)
+          : webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                             allow.data(), nullptr));
+  webkit_user_content_manager_add_script(content, script.get());
+}
+
+}  // namespace
+
+Bridge::Bridge(Router& router, const PageSource& source)
+    : router_(router), content_(webkit_user_content_manager_new()) {
+  const std::string pattern = url_pattern(source);
+  add_script(content_.get(), js::kRelay, kWorldName, pattern);
+  add_script(content_.get(), js::kBridge, nullptr, pattern);
+  for (const auto& script : router_.page_scripts()) {
+    add_script(content_.get(), script, nullptr, pattern);
+  }
+  g_signal_connect(content_.get(), "script-message-with-reply-received::orvane",
+                   G_CALLBACK(&Bridge::on_message), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(),
+                                                                         kHandlerName, kWorldName);
+}
+
+Bridge::~Bridge() {
+  webkit_user_content_manager_unregister_script_message_handler_in_world(content_.get(),
+                                                                         kHandlerName, kWorldName);
+  g_signal_handlers_disconnect_by_data(content_.get(), this);
+}
+
+gboolean Bridge::on_message(WebKitUserContentManager* /*manager*/, JSCValue* value,
+                            WebKitScriptMessageReply* reply, gpointer self) {
+  static_cast<Bridge*>(self)->receive(value, reply);
+  return TRUE;
+}
+
+void Bridge::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
+  if (window_ == nullptr || window_->web_view() == nullptr || !jsc_value_is_string(value)) {
+    webkit_script_message_reply_return_error_message(reply, "malformed bridge message");
+    return;
+  }
+  GCharPtr text(jsc_value_to_string(value));
+  auto calls = bridge::decode_message(text.get());
+  text.reset();
+  if (!calls) {
+    webkit_script_message_reply_return_error_message(reply, calls.error().c_str());
+    return;
+  }
+
+  std::vector<std::uint64_t> ids;
+  ids.reserve(calls->size());
+  for (const auto& call : *calls) ids.push_back(call.id);
+  auto replies = bridge::open_batch(
+      ids, [reply = ScriptReplyPtr(webkit_script_message_reply_ref(reply)),
+            context = retain(jsc_value_get_context(value))](std::string answers) {
+        GBytesPtr bytes(g_bytes_new(answers.data(), answers.size()));
+        GObjectPtr<JSCValue> answer(jsc_value_new_string_from_bytes(context.get(), bytes.get()));
+        webkit_script_message_reply_return_value(reply.get(), answer.get());
+      });
+
+  // The address the web view shows now, not the one it showed when the page posted: a message
+  // still in flight from our page is refused once the view has navigated elsewhere.
+  const char* uri = webkit_web_view_get_uri(window_->web_view());
+  const CallSource source{.window = *window_, .page_url = uri == nullptr ? "" : uri};
+  for (std::size_t index = 0; index < calls->size(); ++index) {
+    auto& call = (*calls)[index];
+    router_.route(std::move(call.command), std::move(call.payload), std::move(replies[index]),
+                  source);
+  }
+}
+
+}  // namespace shell::gtk

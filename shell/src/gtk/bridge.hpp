@@ -1,0 +1,37 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include "gobject.hpp"
+#include "router.hpp"
+#include "window.hpp"
+
+namespace shell::gtk {
+
+// Carries calls between the application's page and the router. The message handler lives in an
+// isolated script world that only our relay script in the top frame of the application's own page
+// can reach: frames of other origins, and pages the window navigates to, have no way to post.
+class Bridge {
+ public:
+  Bridge(Router& router, const PageSource& source);
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
+  ~Bridge();
+
+  // The user content that every web view of the application is created with.
+  WebKitUserContentManager* content() const { return content_.get(); }
+
+  // Calls arriving from now on come from `window`.
+  void attach(AppWindow& window) { window_ = &window; }
+
+ private:
+  static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
+                             WebKitScriptMessageReply* reply, gpointer self);
+  void receive(JSCValue* value, WebKitScriptMessageReply* reply);
+
+  Router& router_;
+  GObjectPtr<WebKitUserContentManager> content_;
+  AppWindow* window_ = nullptr;
+};
+
+}  // namespace shell::gtk

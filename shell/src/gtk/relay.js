@@ -1,0 +1,31 @@
+// The shell's isolated world in the application's top frame: the only place that can reach the
+// native message handler. It carries messages from the page's bridge and hands the answers back.
+(() => {
+  "use strict";
+  const handler = window.webkit.messageHandlers.orvane;
+
+  const answer = (text) => {
+    window.dispatchEvent(new CustomEvent("orvane:answer", { detail: text }));
+  };
+
+  // A message the native side could not take: every call in it gets the reason.
+  const refuse = (message, reason) => {
+    let calls;
+    try {
+      calls = JSON.parse(message);
+    } catch {
+      return;
+    }
+    const text = String(reason && reason.message !== undefined ? reason.message : reason);
+    answer(JSON.stringify(calls.map((call) => [call[0], 0, text])));
+  };
+
+  window.addEventListener("orvane:call", (event) => {
+    const message = event.detail;
+    if (typeof message !== "string") return;
+    handler.postMessage(message).then(
+      (reply) => answer(reply),
+      (reason) => refuse(message, reason),
+    );
+  });
+})();

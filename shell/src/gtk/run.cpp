@@ -1,0 +1,60 @@
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "bridge.hpp"
+#include "gobject.hpp"
+#include "page_loader.hpp"
+#include "page_scheme.hpp"
+#include "platform.hpp"
+#include "window.hpp"
+
+namespace shell::platform {
+
+namespace {
+
+// Web storage and caches are kept per application, under the desktop's usual folders.
+gtk::GObjectPtr<WebKitWebContext> make_web_context(const Identity& identity) {
+  const auto data = std::filesystem::path(g_get_user_data_dir()) / identity.identifier;
+  const auto cache = std::filesystem::path(g_get_user_cache_dir()) / identity.identifier;
+  gtk::GObjectPtr<WebKitWebsiteDataManager> storage(WEBKIT_WEBSITE_DATA_MANAGER(
+      g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(),
+                   "base-cache-directory", cache.c_str(), nullptr)));
+  return gtk::GObjectPtr<WebKitWebContext>(
+      webkit_web_context_new_with_website_data_manager(storage.get()));
+}
+
+}  // namespace
+
+std::expected<void, std::string> run(const AppConfig& config, Router& router) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    return std::unexpected("failed to initialize GTK: no display could be opened");
+  }
+  g_set_application_name(config.identity.product_name.c_str());
+
+  const WindowConfig& window_config = config.windows.front();
+  const bool dev_server = std::holds_alternative<DevServer>(config.page_source);
+
+  // Outlives the context, which serves from it.
+  std::optional<std::filesystem::path> page_root;
+  auto context = make_web_context(config.identity);
+  if (const auto* folder = std::get_if<PageFolder>(&config.page_source)) {
+    page_root = gtk::beside_executable(folder->folder);
+    gtk::register_page_scheme(context.get(), *page_root);
+  }
+
+  gtk::Bridge bridge(router, config.page_source);
+  gtk::AppWindow window(window_config, config.security, context.get(), bridge.content(),
+                        dev_server);
+  bridge.attach(window);
+  g_signal_connect(window.native(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+  gtk::PageLoader loader(window.web_view(), config);
+  window.present(window_config);
+  gtk_main();
+  return {};
+}
+
+}  // namespace shell::platform

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "shell/config.hpp"
+#include "shell/window.hpp"
+
+namespace shell::gtk {
+
+// The application window: a GTK window holding one web view, set up from its configuration.
+class AppWindow final : public Window {
+ public:
+  AppWindow(const WindowConfig& config, const Security& security, WebKitWebContext* context,
+            WebKitUserContentManager* content, bool devtools);
+  AppWindow(const AppWindow&) = delete;
+  AppWindow& operator=(const AppWindow&) = delete;
+  ~AppWindow() override;
+
+  std::string_view label() const override { return label_; }
+  void toggle_maximize() override;
+
+  // Shows the window and gives it the focus, as configured.
+  void present(const WindowConfig& config);
+
+  GtkWindow* native() const { return window_; }
+  WebKitWebView* web_view() const { return web_view_; }
+
+ private:
+  static void on_destroy(GtkWidget* widget, gpointer self);
+
+  std::string label_;
+  // GTK owns toplevel windows until they are destroyed, and the window owns its web view; both
+  // pointers are cleared when the user closes the window.
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* web_view_ = nullptr;
+};
+
+}  // namespace shell::gtk

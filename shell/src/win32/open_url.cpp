@@ -1,0 +1,29 @@
+#include <windows.h>
+// shellapi.h needs the base Windows types in front of it.
+#include <shellapi.h>
+
+#include "platform.hpp"
+#include "shell/windows_text.hpp"
+
+namespace shell::platform {
+
+std::expected<void, std::string> open_url(std::string_view url) {
+  auto address = windows::to_utf16(url);
+  if (!address) {
+    return std::unexpected("the address is not UTF-8 text: " +
+                           windows::os_error_text(address.error()));
+  }
+  // The API takes a NUL-terminated string: a NUL inside would open a shorter address.
+  if (address->find(L'\0') != std::wstring::npos) {
+    return std::unexpected(std::string("the address contains a NUL character"));
+  }
+  // The address goes to the handler registered for its scheme as one argument; no shell parses it.
+  auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, L"open", address->c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (result <= 32) {
+    return std::unexpected("failed to open the address: " + windows::os_error_text(GetLastError()));
+  }
+  return {};
+}
+
+}  // namespace shell::platform

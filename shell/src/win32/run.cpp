@@ -1,0 +1,64 @@
+#include <windows.h>
+// objbase.h needs the base Windows types in front of it.
+#include <objbase.h>
+
+#include "platform.hpp"
+#include "shell/windows_text.hpp"
+#include "web_view.hpp"
+#include "window.hpp"
+
+namespace shell::platform {
+
+namespace {
+
+// The main thread is a single-threaded COM apartment: the shell handlers that opening an address
+// may start and the web view both require one.
+class ComApartment {
+ public:
+  ComApartment()
+      : initialized_(
+            SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {
+  }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+  ~ComApartment() {
+    if (initialized_) CoUninitialize();
+  }
+
+ private:
+  bool initialized_;
+};
+
+std::expected<void, std::string> run_message_loop() {
+  MSG message{};
+  BOOL received = 0;
+  while ((received = GetMessageW(&message, nullptr, 0, 0)) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  if (received < 0) {
+    return std::unexpected("the event loop failed: " + windows::os_error_text(GetLastError()));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> run(const AppConfig& config, Router& router) {
+  // The manifest declares the same; this covers hosts whose executable carries no manifest. It
+  // fails harmlessly when the awareness is already set.
+  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  ComApartment apartment;
+
+  const WindowConfig& window_config = config.windows.front();
+  auto window = win32::AppWindow::create(window_config);
+  if (!window) return std::unexpected(window.error());
+  // On failure the window is destroyed on the way out: none is left open.
+  if (auto attached = win32::attach_web_view(**window, config, router); !attached) {
+    return std::unexpected(attached.error());
+  }
+  (*window)->show();
+  return run_message_loop();
+}
+
+}  // namespace shell::platform

@@ -1,0 +1,170 @@
+// The real interface in the real app: the page built from ui/, served as the development server
+// would serve it, driven by mouse and keyboard through the X server. Screenshots at 940x680 and
+// 800x600 are saved under screenshots/ in the test's working directory (the build tree).
+import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
+import { mkdir, mkdtemp, readdir, readFile, rm } from "node:fs/promises";
+import os from "node:os";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import { fileURLToPath } from "node:url";
+
+import { appEnvironment, appPath, findWindow, launch, pagesDir, run, startDisplay, startServer } from "./harness.mjs";
+
+const uiDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../ui");
+const screenshots = path.resolve("screenshots");
+const reason = "VPN server not configured. Please deploy an Orvane VPN server first.";
+const frankfurt = "server-f0000000-0000-0000-0000-000000000002";
+
+const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".woff2": "font/woff2" };
+
+let display;
+let pages;
+let distDir;
+
+async function buildPage() {
+  distDir = await mkdtemp(path.join(os.tmpdir(), "orvane-ui-"));
+  const vite = path.join(uiDir, "node_modules/vite/bin/vite.js");
+  await new Promise((resolve, reject) =>
+    execFile(process.execPath, [vite, "build", "--outDir", distDir, "--emptyOutDir", "--logLevel", "warn"], { cwd: uiDir },
+      (error, _out, stderr) => (error ? reject(new Error(`page build failed: ${stderr}`)) : resolve())),
+  );
+}
+
+async function pageRoutes() {
+  const routes = {};
+  const driver = await readFile(path.join(pagesDir, "interface_driver.js"));
+  routes["/interface_driver.js"] = () => ["text/javascript", driver];
+  const index = (await readFile(path.join(distDir, "index.html"), "utf8")).replace(
+    "</body>",
+    '<script type="module" src="/interface_driver.js"></script></body>',
+  );
+  routes["/index.html"] = () => ["text/html", index];
+  for (const entry of await readdir(path.join(distDir, "assets"))) {
+    const body = await readFile(path.join(distDir, "assets", entry));
+    routes[`/assets/${entry}`] = () => [types[path.extname(entry)] ?? "application/octet-stream", body];
+  }
+  return routes;
+}
+
+before(async () => {
+  await buildPage();
+  display = await startDisplay();
+  pages = await startServer({ port: 1420, routes: await pageRoutes() });
+  await mkdir(screenshots, { recursive: true });
+});
+
+after(async () => {
+  await pages?.stop();
+  await display?.stop();
+  if (distDir) await rm(distDir, { recursive: true, force: true });
+});
+
+test("select a server, connect, see the reason, disconnect; save, show and forget a session token", async () => {
+  const env = appEnvironment(display.display);
+  const app = launch(appPath, env);
+  try {
+    const window = await findWindow(env, app.pid);
+    const xdotool = (...args) => run("xdotool", args, env);
+
+    let latest;
+    // Waits for the page to show what `check` looks for; reports come after every change.
+    const until = async (what, check, timeoutMs = 15000) => {
+      const deadline = Date.now() + timeoutMs;
+      for (;;) {
+        latest = await pages.reports.next("snapshot", Math.max(1, deadline - Date.now())).catch(() => {
+          throw new Error(`the page never showed ${what}; last report: ${JSON.stringify(latest?.snapshot, null, 1)}`);
+        });
+        if (check(latest.snapshot, latest.layout)) return latest;
+      }
+    };
+    const click = async (id) => {
+      const at = latest.controls[id];
+      assert.ok(at, `no control ${id} on the page`);
+      await xdotool("mousemove", "--window", window, String(at.x), String(at.y), "click", "1");
+    };
+    // The window shows a frame some time after the page rendered it; take the picture once two
+    // captures in a row agree, and make sure it is not an empty window.
+    const shoot = async (name) => {
+      const file = path.join(screenshots, name);
+      let previous = null;
+      for (let attempt = 0; attempt < 30; attempt += 1) {
+        await new Promise((resolve) => setTimeout(resolve, 400));
+        await run("import", ["-window", window, file], env);
+        const pixels = await run("identify", ["-format", "%#", file], env);
+        if (pixels === previous) break;
+        previous = pixels;
+      }
+      const colours = Number(await run("convert", [file, "-format", "%k", "info:"], env));
+      assert.ok(colours > 100, `${name} looks empty (${colours} colours)`);
+    };
+
+    const first = await until("its first loads", (s) => s.servers.length > 0 && s.diagnostics.os !== "…" && s.topBarState !== "Checking…");
+    assert.equal(first.snapshot.outsideApp, false);
+    assert.equal(first.snapshot.version, "v0.1.0");
+    assert.deepEqual(first.snapshot.servers, [
+      "f0000000-0000-0000-0000-000000000003",
+      "f0000000-0000-0000-0000-000000000002",
+      "f0000000-0000-0000-0000-000000000004",
+      "f0000000-0000-0000-0000-000000000001",
+    ]);
+    assert.equal(first.snapshot.topBarState, "Disconnected");
+    assert.equal(first.snapshot.diagnostics.wireguard_driver, "WireGuard\u00ae 0.0.20210914 (ChaCha20-Poly1305 / Curve25519)");
+    assert.equal(first.snapshot.stats.received, "0 B");
+    assert.equal(first.snapshot.connectEnabled, false, "nothing selected yet");
+    assert.deepEqual(first.snapshot.errors, []);
+
+    // The list is a radio group: a click selects, the arrow keys move the selection.
+    await click(frankfurt);
+    await until("Frankfurt selected", (s) => s.selectedId === "f0000000-0000-0000-0000-000000000002" && s.connectEnabled);
+    await xdotool("key", "Down");
+    await until("New York selected by keyboard", (s) => s.selectedId === "f0000000-0000-0000-0000-000000000004");
+    await xdotool("key", "Up");
+    await until("Frankfurt selected again", (s) => s.selectedId === "f0000000-0000-0000-0000-000000000002");
+    await click("connect-button");
+    const refused = await until("the refusal and the stored error", (s) => s.attempt.state !== null && s.status.state === "Error");
+    assert.deepEqual(refused.snapshot.attempt, { title: "Could not connect to Frankfurt, Germany", state: "Unsupported", reason });
+    assert.deepEqual(
+      {
+        city: refused.snapshot.status.serverCity,
+        country: refused.snapshot.status.countryCode,
+        message: refused.snapshot.status.errorMessage,
+        tunnel: refused.snapshot.status.isRealTunnelActive,
+      },
+      { city: "Frankfurt", country: "DE", message: reason, tunnel: "Not active" },
+    );
+    assert.equal(refused.snapshot.topBarState, "Error");
+    assert.deepEqual(refused.snapshot.errors, []);
+    assert.deepEqual(refused.layout, { width: 940, height: 680, scrollsSideways: false, cardsInside: true });
+    await shoot("interface-940x680.png");
+
+    await xdotool("windowsize", window, "800", "600");
+    const small = await until("the 800x600 layout", (_, layout) => layout.width === 800 && layout.height === 600);
+    assert.equal(small.layout.scrollsSideways, false);
+    assert.equal(small.layout.cardsInside, true);
+    await shoot("interface-800x600.png");
+
+    await click("disconnect-button");
+    const cleared = await until("the cleared status", (s) => s.attempt.title === "Disconnected" && s.status.state === "Disconnected");
+    assert.equal(cleared.snapshot.status.serverName, "—");
+    assert.equal(cleared.snapshot.status.errorMessage, "—");
+    assert.equal(cleared.snapshot.topBarState, "Disconnected");
+    assert.equal(cleared.snapshot.disconnectEnabled, false);
+
+    assert.equal(cleared.snapshot.session.summary, "No session token saved");
+    await click("session-input");
+    await xdotool("type", "--delay", "20", "  e2e-token-123 ");
+    await xdotool("key", "Return");
+    await until("the saved session", (s) => s.session.summary === "Session token saved" && s.session.notice === "Session token saved.");
+    await click("session-reveal");
+    const shown = await until("the saved token on request", (s) => s.session.revealed !== "");
+    assert.equal(shown.snapshot.session.revealed, "e2e-token-123");
+    await click("session-forget");
+    const forgotten = await until("the forgotten session", (s) => s.session.notice === "Session token forgotten.");
+    assert.equal(forgotten.snapshot.session.summary, "No session token saved");
+    assert.equal(forgotten.snapshot.session.revealed, "");
+    assert.deepEqual(forgotten.snapshot.errors, []);
+  } finally {
+    await app.stop();
+  }
+});
