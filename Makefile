@@ -1,5 +1,5 @@
 # Common flows. Every target builds incrementally under build/.
-.PHONY: all deps build test run dev bench windows format tidy clean
+.PHONY: all deps build test run dev bench windows package fuzz format tidy clean
 
 all: build
 
@@ -17,9 +17,14 @@ test: deps
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
+	cmake --preset tsan
+	cmake --build --preset tsan
+	ctest --preset tsan
 	cmake --preset windows
 	cmake --build --preset windows
+	$(MAKE) --no-print-directory package
 	./scripts/with-wine build/windows/wine-prefix ctest --preset windows
+	ctest --preset package
 
 # The release app with the built page; without a display it runs on Xvfb and saves a screenshot.
 run: deps
@@ -33,10 +38,23 @@ dev: deps
 bench: deps
 	./bench/run-bench
 
+# Both installers, from the built page: build/package/orvane-vpn-desktop_0.1.0-1_amd64.deb (the
+# release build with Debian's hardening flags) and build/windows/Orvane-VPN-0.1.0-setup.exe.
+package: deps
+	cd ui && npm run --silent build
+	cmake --preset package
+	cmake --build --preset package --target package
+	cmake --preset windows
+	cmake --build --preset windows --target orvane_installer
+
 # The x86-64 Windows executable, cross-compiled: build/windows/desktop/orvane_vpn_desktop.exe.
 windows: deps
 	cmake --preset windows
 	cmake --build --preset windows
+
+# Each fuzz target for a fixed time, built with clang and libFuzzer in build/fuzz.
+fuzz: deps
+	./fuzz/run
 
 format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i

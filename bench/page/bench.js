@@ -8,7 +8,6 @@
   const kWarmUp = 200;
   const kSequential = 2000;
   const kConcurrent = 2000;
-  const kCalibrationTicks = 40;
 
   // The application's bridge when the page runs in it, else the bare web view's message handler.
   const invoke = window.orvane
@@ -34,12 +33,21 @@
   };
   const call = async () => checked(await invoke(kCommand));
 
-  // performance.now() moves in whole ticks (1 ms here), far coarser than one round trip. A call is
-  // timed from one tick to the first tick after it ends, less the time spent spinning to reach
-  // that tick, which the calibration converts from spins.
+  const median = (values) => quantile(values, 0.5);
+  const quantile = (values, q) => {
+    const sorted = Float64Array.from(values).sort();
+    return sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
+  };
+
+  // performance.now() moves in whole ticks (1 ms here), far coarser than one round trip. A
+  // stretch is timed from one tick to the first tick after it ends, less the part of that tick
+  // spent spinning to reach it. Spins convert to time at the rate of the whole ticks spun just
+  // before, since the JIT and the load on the machine change that rate as the run goes on.
   let tickAt = 0;
-  let spinsPerTick = 1;
   let tickLength = 1;
+  const wholeTicks = new Float64Array(15);
+  let nextWholeTick = 0;
+
   const spinToTick = () => {
     const from = performance.now();
     let at = from;
@@ -51,37 +59,35 @@
     tickAt = at;
     return spins;
   };
-  const spun = (spins) => Math.min(spins / spinsPerTick, 1) * tickLength;
-
-  const median = (values) => quantile(values, 0.5);
-  const quantile = (values, q) => {
-    const sorted = Float64Array.from(values).sort();
-    return sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
-  };
 
   const calibrate = () => {
-    const spins = [];
     const lengths = [];
     spinToTick();
-    for (let i = 0; i < kCalibrationTicks; i++) {
+    for (let i = 0; i < wholeTicks.length; i++) {
       const from = tickAt;
-      spins.push(spinToTick());
+      wholeTicks[i] = spinToTick();
       lengths.push(tickAt - from);
     }
-    spinsPerTick = median(spins);
     tickLength = median(lengths);
   };
 
-  // Each awaited call timed on its own; the spin after one call is the start of the next.
+  // Returns when a stretch that started on a tick ended, and leaves `tickAt` on the tick after
+  // the whole tick it spins, where the next stretch can start.
+  const endOfStretch = () => {
+    const spins = spinToTick();
+    const tick = tickAt;
+    wholeTicks[nextWholeTick++ % wholeTicks.length] = spinToTick();
+    return tick - Math.min(spins / median(wholeTicks), 1) * tickLength;
+  };
+
+  // Each awaited call timed on its own.
   const timedCalls = async (count) => {
     const times = new Float64Array(count);
     spinToTick();
-    let start = tickAt;
     for (let i = 0; i < count; i++) {
+      const start = tickAt;
       await call();
-      const spins = spinToTick();
-      times[i] = tickAt - start - spun(spins);
-      start = tickAt;
+      times[i] = Math.max(0, endOfStretch() - start);
     }
     return times;
   };
@@ -91,16 +97,14 @@
     spinToTick();
     const start = tickAt;
     for (let i = 0; i < count; i++) await call();
-    const spins = spinToTick();
-    return tickAt - start - spun(spins);
+    return endOfStretch() - start;
   };
 
   const atOnce = async (count) => {
     spinToTick();
     const start = tickAt;
     const replies = await Promise.all(Array.from({ length: count }, () => invoke(kCommand)));
-    const spins = spinToTick();
-    const total = tickAt - start - spun(spins);
+    const total = endOfStretch() - start;
     replies.forEach(checked);
     return total;
   };
@@ -115,8 +119,8 @@
     // The driver answers once it has taken its after-load measurements.
     await report("ready", { firstAnswerAt });
 
-    await timedCalls(kWarmUp);
     calibrate();
+    await timedCalls(kWarmUp);
     const times = await timedCalls(kSequential);
     const backToBackTotal = await backToBack(kSequential);
     await atOnce(kWarmUp);
@@ -129,7 +133,7 @@
       backToBackMeanMs: backToBackTotal / kSequential,
       concurrentTotalMs: concurrentTotal,
       tickLengthMs: tickLength,
-      spinsPerTick,
+      spinsPerTick: median(wholeTicks),
     };
     show(JSON.stringify(results, null, 2));
     await report("results", results);

@@ -18,6 +18,9 @@ class NamedWindow final : public shell::Window {
  public:
   std::string_view label() const override { return "main"; }
   void toggle_maximize() override {}
+  shell::WindowState state() const override { return {}; }
+  shell::Screen screen() const override { return {}; }
+  std::expected<void, std::string> toggle_devtools() override { return {}; }
 };
 
 // How the shell answers `command` from the app's own page under `config`.

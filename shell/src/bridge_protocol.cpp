@@ -1,12 +1,126 @@
 #include "bridge_protocol.hpp"
 
 #include <array>
+#include <optional>
 
 namespace shell::bridge {
 
 namespace {
 
 constexpr std::string_view kMalformed = "malformed bridge message";
+constexpr std::string_view kTooLarge = "the call is larger than the 64 MiB limit";
+constexpr std::string_view kTooDeep = "the arguments are nested deeper than 128 levels";
+static_assert(kMaxMessageBytes == 64 * 1024 * 1024 && kMaxPayloadDepth == 128,
+              "the error texts name the limits");
+
+// The message itself and its entry are two levels above any payload.
+constexpr std::size_t kMaxMessageDepth = kMaxPayloadDepth + 2;
+
+// Builds the value as nlohmann's own DOM parser does, but stops at the depth limit: neither the
+// parse nor anything later that walks the value recursively (dump, copy, compare) goes deeper than
+// that on the page's say.
+class DepthLimitedBuilder {
+ public:
+  explicit DepthLimitedBuilder(Json& root) : dom_(root, /*allow_exceptions=*/false) {}
+
+  bool null() { return dom_.null(); }
+  bool boolean(bool value) { return dom_.boolean(value); }
+  bool number_integer(Json::number_integer_t value) { return dom_.number_integer(value); }
+  bool number_unsigned(Json::number_unsigned_t value) { return dom_.number_unsigned(value); }
+  bool number_float(Json::number_float_t value, const std::string& text) {
+    return dom_.number_float(value, text);
+  }
+  bool string(std::string& value) { return dom_.string(value); }
+  bool binary(Json::binary_t& value) { return dom_.binary(value); }
+  bool start_object(std::size_t size) { return enter() && dom_.start_object(size); }
+  bool key(std::string& name) { return dom_.key(name); }
+  bool end_object() { return leave() && dom_.end_object(); }
+  bool start_array(std::size_t size) { return enter() && dom_.start_array(size); }
+  bool end_array() { return leave() && dom_.end_array(); }
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
+    return dom_.parse_error(position, token, error);
+  }
+
+  bool too_deep() const { return too_deep_; }
+
+ private:
+  bool enter() {
+    if (++depth_ <= kMaxMessageDepth) return true;
+    too_deep_ = true;
+    return false;
+  }
+  bool leave() {
+    --depth_;
+    return true;
+  }
+
+  nlohmann::detail::json_sax_dom_parser<Json> dom_;
+  std::size_t depth_ = 0;
+  bool too_deep_ = false;
+};
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code unit of the escape "\uXXXX" at `at`, if there is one.
+std::optional<unsigned> escaped_unit(std::string_view text, std::size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
+  unsigned unit = 0;
+  for (std::size_t i = at + 2; i < at + 6; ++i) {
+    const int digit = hex_digit(text[i]);
+    if (digit < 0) return std::nullopt;
+    unit = unit * 16 + static_cast<unsigned>(digit);
+  }
+  return unit;
+}
+
+bool is_high_surrogate(unsigned unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool is_low_surrogate(unsigned unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// A page string may hold half of a surrogate pair, which JSON.stringify escapes on its own and
+// which has no UTF-8 form. Each such escape becomes U+FFFD, as the page's own UTF-8 encoding would
+// make it, instead of failing the whole message. Returns the repaired text when anything was
+// replaced.
+std::optional<std::string> replace_lone_surrogates(std::string_view text) {
+  std::optional<std::string> repaired;
+  for (std::size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', at)) {
+    const auto unit = escaped_unit(text, at);
+    if (!unit) {
+      at += 2;  // any other escape, "\\" included; the parser judges it
+      continue;
+    }
+    if (is_high_surrogate(*unit)) {
+      const auto next = escaped_unit(text, at + 6);
+      if (next && is_low_surrogate(*next)) {
+        at += 12;
+        continue;
+      }
+    } else if (!is_low_surrogate(*unit)) {
+      at += 6;
+      continue;
+    }
+    if (!repaired) repaired.emplace(text);
+    repaired->replace(at, 6, "\\uFFFD");
+    at += 6;
+  }
+  return repaired;
+}
+
+std::expected<Json, std::string> parse_limited(std::string_view text) {
+  Json parsed;
+  DepthLimitedBuilder builder(parsed);
+  if (Json::sax_parse(text, &builder, Json::input_format_t::json, /*strict=*/true)) return parsed;
+  return std::unexpected(std::string(builder.too_deep() ? kTooDeep : kMalformed));
+}
 
 constexpr std::array<std::int8_t, 256> base64_table() {
   std::array<std::int8_t, 256> table{};
@@ -46,11 +160,14 @@ std::expected<Call, std::string> decode_call(Json& entry) {
 }  // namespace
 
 std::expected<std::vector<Call>, std::string> decode_message(std::string_view message) {
-  Json parsed = Json::parse(message, nullptr, /*allow_exceptions=*/false);
-  if (!parsed.is_array()) return std::unexpected(std::string(kMalformed));
+  if (message.size() > kMaxMessageBytes) return std::unexpected(std::string(kTooLarge));
+  const auto repaired = replace_lone_surrogates(message);
+  auto parsed = parse_limited(repaired ? std::string_view(*repaired) : message);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  if (!parsed->is_array()) return std::unexpected(std::string(kMalformed));
   std::vector<Call> calls;
-  calls.reserve(parsed.size());
-  for (auto& entry : parsed) {
+  calls.reserve(parsed->size());
+  for (auto& entry : *parsed) {
     auto call = decode_call(entry);
     if (!call) return std::unexpected(std::move(call.error()));
     calls.push_back(std::move(*call));

@@ -26,7 +26,14 @@ struct Answered {
   Answer answer;
 };
 
-// The calls of one message, or why the message cannot be read.
+// What one message may carry. The page's bridge refuses a call beyond these before posting it;
+// a message that still exceeds them is refused whole, before anything in it runs.
+inline constexpr std::size_t kMaxMessageBytes = 64 * 1024 * 1024;
+inline constexpr std::size_t kMaxPayloadDepth = 128;
+
+// The calls of one message, or why the message cannot be read. Nesting is counted from the
+// payload down (an object holding an array is two levels). Half of a surrogate pair escaped on
+// its own becomes U+FFFD, in command names and payload texts alike.
 std::expected<std::vector<Call>, std::string> decode_message(std::string_view message);
 
 std::string encode_answers(std::span<const Answered> answers);

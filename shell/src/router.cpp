@@ -55,7 +55,7 @@ void Router::route(std::string command, Payload payload, Reply reply, const Call
       reply.reject(not_found(command));
     } else {
       Invoke call = make_call();
-      FacilityContext context{.config = config_, .window = source.window};
+      FacilityContext context{.config = config_, .window = source.window, .events = events_};
       operation->second(call, context);
     }
     return;

@@ -7,6 +7,7 @@
 
 #include "permissions.hpp"
 #include "shell/config.hpp"
+#include "shell/events.hpp"
 #include "shell/facility.hpp"
 #include "shell/invoke.hpp"
 #include "shell/state_registry.hpp"
@@ -34,6 +35,9 @@ class Router {
   // The facilities' page scripts, in registration order.
   const std::vector<std::string>& page_scripts() const { return page_scripts_; }
 
+  // The events between the shell and the windows' pages.
+  Events& events() { return events_; }
+
  private:
   const AppConfig& config_;
   std::string app_origin_;
@@ -42,6 +46,7 @@ class Router {
   std::vector<std::string> page_scripts_;
   CommandHandler handler_;
   const StateRegistry& states_;
+  Events events_;
 };
 
 }  // namespace shell

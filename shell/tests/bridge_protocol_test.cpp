@@ -45,6 +45,87 @@ TEST(BridgeMessage, MalformedMessagesAreRefusedWhole) {
   EXPECT_EQ(decode_message("[]").value().size(), 0U);
 }
 
+std::string repeated(std::string_view part, std::size_t times) {
+  std::string text;
+  text.reserve(part.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += part;
+  return text;
+}
+
+std::string deep_array(std::size_t depth) {
+  return repeated("[", depth) + repeated("]", depth);
+}
+
+std::string deep_object(std::size_t depth) {
+  return repeated(R"({"a":)", depth - 1) + "{}" + repeated("}", depth - 1);
+}
+
+std::string message_with(std::string_view payload) {
+  return "[[1,\"get_connection_status\",0," + std::string(payload) + "]]";
+}
+
+TEST(BridgeMessage, PayloadsNestedBeyondTheLimitAreRefused) {
+  struct Case {
+    std::string payload;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {deep_array(128), true},
+      {deep_array(129), false},
+      {deep_array(100'000), false},
+      {deep_object(128), true},
+      {deep_object(129), false},
+      {deep_object(100'000), false},
+      {repeated("[", 100'000), false},  // never closed: refused at the limit, not at the end
+      {"[" + repeated(deep_array(127) + ",", 50) + "[]]", true},  // siblings do not add up
+  };
+  for (const auto& [payload, accepted] : cases) {
+    auto calls = decode_message(message_with(payload));
+    SCOPED_TRACE(payload.substr(0, 16) + "... of " + std::to_string(payload.size()) + " bytes");
+    if (accepted) {
+      ASSERT_TRUE(calls) << calls.error();
+    } else {
+      ASSERT_FALSE(calls);
+      EXPECT_EQ(calls.error(), "the arguments are nested deeper than 128 levels");
+    }
+  }
+}
+
+TEST(BridgeMessage, MessagesBeyondTheSizeLimitAreRefusedUnread) {
+  // Valid JSON, padded with whitespace to one byte over the limit.
+  std::string message = message_with("{}");
+  message.resize(kMaxMessageBytes + 1, ' ');
+  auto calls = decode_message(message);
+  ASSERT_FALSE(calls);
+  EXPECT_EQ(calls.error(), "the call is larger than the 64 MiB limit");
+}
+
+TEST(BridgeMessage, LoneSurrogatesBecomeReplacementCharacters) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  struct Case {
+    std::string_view escaped;
+    std::string text;
+  };
+  const Case cases[] = {
+      {R"(\ud800)", fffd},
+      {R"(x\uDFFFy)", "x" + fffd + "y"},
+      {R"(\ud800\ud800)", fffd + fffd},
+      {R"(\udc00\ud800)", fffd + fffd},
+      {R"(\ud800\u0041)", fffd + "A"},
+      {R"(\ud83d\ude00)", "\xF0\x9F\x98\x80"},
+      {R"(\\ud800)", R"(\ud800)"},
+      {R"(\\\ud800)", "\\" + fffd},
+      {R"(\u0000)", std::string(1, '\0')},
+  };
+  for (const auto& [escaped, text] : cases) {
+    const std::string quoted = '"' + std::string(escaped) + '"';
+    auto calls = decode_message("[[1," + quoted + ",0,{\"k\":[" + quoted + "]}]]");
+    ASSERT_TRUE(calls) << escaped << ": " << calls.error();
+    EXPECT_EQ((*calls)[0].command, text) << escaped;
+    EXPECT_EQ(std::get<Json>((*calls)[0].payload)["k"][0], text) << escaped;
+  }
+}
+
 TEST(AnswerBatch, SendsAllAnswersOnceTheLastIsIn) {
   std::vector<std::string> sent;
   auto replies = open_batch({7, 8, 9}, [&](std::string text) { sent.push_back(std::move(text)); });

@@ -7,21 +7,10 @@
 
 #include "facilities/facilities.hpp"
 #include "shell/app.hpp"
+#include "test_window.hpp"
 
 namespace shell {
 namespace {
-
-class TestWindow final : public Window {
- public:
-  explicit TestWindow(std::string label) : label_(std::move(label)) {}
-  std::string_view label() const override { return label_; }
-  void toggle_maximize() override { ++toggles; }
-
-  int toggles = 0;
-
- private:
-  std::string label_;
-};
 
 // A router over the shell's facilities plus a counting one, and a handler that takes "take_me".
 class RouterTest : public ::testing::Test {
@@ -29,10 +18,10 @@ class RouterTest : public ::testing::Test {
   RouterTest() {
     config.identity.version = "0.1.0";
     config.page_source = DevServer{.url = "http://localhost:1420"};
-    config.capabilities = {{.identifier = "default",
-                            .windows = {"main"},
-                            .permissions = {"app.version", "app.shell_version",
-                                            "window.toggle_maximize", "test.allowed"}}};
+    config.capabilities = {
+        {.identifier = "default",
+         .windows = {"main"},
+         .permissions = {"app.version", "image.new", "window.toggle_maximize", "test.allowed"}}};
     auto facilities = facilities::builtin();
     facilities.push_back(opener());
     Facility counting;
@@ -85,7 +74,7 @@ TEST_F(RouterTest, PlacesCallsFromTheAppsOwnPage) {
       {"test.allowed", R"(ok:"ran")"},
       {"window.toggle_maximize", "ok:null"},
       // allowed, but not offered by the shell yet
-      {"app.shell_version", R"(error:"Command app.shell_version not found")"},
+      {"image.new", R"(error:"Command image.new not found")"},
       // known, not in the table
       {"test.refused", R"(error:"Command test.refused not allowed by ACL")"},
       {"window.minimize", R"(error:"Command window.minimize not allowed by ACL")"},

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "shell/config.hpp"
+#include "shell/events.hpp"
 #include "shell/invoke.hpp"
 #include "shell/window.hpp"
 
@@ -14,6 +15,7 @@ namespace shell {
 struct FacilityContext {
   const AppConfig& config;
   Window& window;
+  Events& events;
 };
 
 // Runs one operation; answers through `call.reply`.

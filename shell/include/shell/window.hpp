@@ -1,8 +1,67 @@
 #pragma once
 
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "shell/config.hpp"
 
 namespace shell {
+
+// Screen positions; like the sizes below, in physical pixels.
+struct Point {
+  int x = 0;
+  int y = 0;
+
+  bool operator==(const Point&) const = default;
+};
+
+struct Rect {
+  Point position;
+  Size size;
+};
+
+struct Monitor {
+  std::optional<std::string> name;
+  Rect bounds;
+  Rect work_area;  // the bounds less panels and docks
+  double scale_factor = 1;
+};
+
+// The monitors of the display a window is on, and where the pointer is.
+struct Screen {
+  std::vector<Monitor> monitors;
+  std::optional<std::size_t> primary;  // indexes into `monitors`
+  std::optional<std::size_t> current;  // the monitor showing most of the window
+  Point cursor;
+};
+
+enum class Theme { light, dark };
+
+// What a window reports about itself, read from the window system at the time of asking.
+struct WindowState {
+  std::string title;
+  std::optional<Theme> theme;
+  Rect inner;     // the content area, on the screen
+  Rect outer;     // the whole window with any frame, on the screen
+  Rect web_view;  // the web view, relative to the content area
+  double scale_factor = 1;
+  bool visible = false;
+  bool focused = false;
+  bool enabled = false;
+  bool decorated = false;
+  bool resizable = false;
+  bool maximizable = false;
+  bool minimizable = false;
+  bool closable = false;
+  bool maximized = false;
+  bool minimized = false;
+  bool fullscreen = false;
+  bool always_on_top = false;
+};
 
 // What facility bodies may do with the window a call came from. Each backend implements it over
 // its native window.
@@ -12,6 +71,11 @@ class Window {
 
   virtual std::string_view label() const = 0;
   virtual void toggle_maximize() = 0;
+
+  virtual WindowState state() const = 0;
+  virtual Screen screen() const = 0;
+  // Opens the web view's developer tools, or closes them when they are open.
+  virtual std::expected<void, std::string> toggle_devtools() = 0;
 };
 
 }  // namespace shell

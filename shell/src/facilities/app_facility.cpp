@@ -1,6 +1,15 @@
+#include "arguments.hpp"
 #include "facilities.hpp"
 
 namespace shell::facilities {
+
+namespace {
+
+constexpr std::string_view kShellVersion = "0.1.0";
+// How this build is packaged, as the build says: empty for a build that no installer carries.
+constexpr std::string_view kBundleType = SHELL_BUNDLE_TYPE;
+
+}  // namespace
 
 Facility app() {
   Facility facility =
@@ -13,6 +22,38 @@ Facility app() {
   });
   offer(facility, "app.version", [](Invoke& call, FacilityContext& context) {
     call.reply.resolve(Json(context.config.identity.version));
+  });
+  offer(facility, "app.shell_version",
+        [](Invoke& call, FacilityContext&) { call.reply.resolve(Json(kShellVersion)); });
+  offer(facility, "app.identifier", [](Invoke& call, FacilityContext& context) {
+    call.reply.resolve(Json(context.config.identity.identifier));
+  });
+  offer(facility, "app.bundle_type", [](Invoke& call, FacilityContext&) {
+    call.reply.resolve(kBundleType.empty() ? Json(nullptr) : Json(kBundleType));
+  });
+  // The shell runs exactly one window.
+  offer(facility, "app.supports_multiple_windows",
+        [](Invoke& call, FacilityContext&) { call.reply.resolve(Json(false)); });
+  offer(facility, "app.register_listener", [](Invoke& call, FacilityContext& context) {
+    const Arguments args(call);
+    auto event = args.text("event");
+    if (!event) return call.reply.reject(event.error());
+    auto handler = args.id("handler");
+    if (!handler) return call.reply.reject(handler.error());
+    call.reply.resolve(Json(context.events.listen(Events::Scope::app, context.window.label(),
+                                                  std::move(*event), *handler)));
+  });
+  offer(facility, "app.remove_listener", [](Invoke& call, FacilityContext& context) {
+    const Arguments args(call);
+    auto event = args.text("event");
+    if (!event) return call.reply.reject(event.error());
+    auto id = args.id("id");
+    if (!id) return call.reply.reject(id.error());
+    if (!context.events.unlisten(Events::Scope::app, *event, *id)) {
+      return call.reply.reject("there is no application listener " + std::to_string(*id) + " for " +
+                               json_quoted(*event));
+    }
+    call.reply.resolve(Json(nullptr));
   });
   return facility;
 }

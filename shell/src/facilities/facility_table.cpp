@@ -24,10 +24,14 @@ void offer(Facility& facility, std::string_view operation, OperationBody body) {
   }
 }
 
+std::string json_quoted(std::string_view text) {
+  return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 std::vector<Facility> builtin() {
   std::vector<Facility> all;
   all.push_back(app());
-  all.push_back(known("event", {"emit", "emit_to", "listen", "unlisten"}));
+  all.push_back(event());
   all.push_back(known("image", {"new", "from_bytes", "from_path", "rgba", "size"}));
   all.push_back(known("menu", {"new",
                                "create_default",
@@ -51,19 +55,13 @@ std::vector<Facility> builtin() {
                                "set_icon",
                                "set_as_windows_menu_for_nsapp",
                                "set_as_help_menu_for_nsapp"}));
-  all.push_back(known("path", {"resolve_directory", "resolve", "normalize", "join", "dirname",
-                               "basename", "extname", "is_absolute"}));
-  all.push_back(known("resources", {"close"}));
+  all.push_back(path());
+  all.push_back(resources());
   all.push_back(
       known("tray", {"new", "get_by_id", "remove_by_id", "set_icon", "set_icon_as_template",
                      "set_icon_with_as_template", "set_menu", "set_tooltip", "set_title",
                      "set_visible", "set_show_menu_on_left_click", "set_temp_dir_path"}));
-  all.push_back(
-      known("webview",
-            {"get_all_webviews", "position", "size", "toggle_devtools", "create_webview",
-             "create_webview_window", "webview_close", "webview_show", "webview_hide",
-             "set_webview_size", "set_webview_position", "set_webview_focus", "set_webview_zoom",
-             "set_webview_background_color", "reparent", "print", "clear_all_browsing_data"}));
+  all.push_back(webview());
   all.push_back(window());
   return all;
 }

@@ -1,6 +1,92 @@
+#include <functional>
+#include <utility>
+
+#include "arguments.hpp"
 #include "facilities.hpp"
 
 namespace shell::facilities {
+
+Json to_json(Point point) {
+  return Json{{"x", point.x}, {"y", point.y}};
+}
+
+Json to_json(Size size) {
+  return Json{{"width", size.width}, {"height", size.height}};
+}
+
+namespace {
+
+Json monitor_json(const Monitor& monitor) {
+  return Json{{"name", monitor.name ? Json(*monitor.name) : Json(nullptr)},
+              {"position", to_json(monitor.bounds.position)},
+              {"size", to_json(monitor.bounds.size)},
+              {"workArea",
+               {{"position", to_json(monitor.work_area.position)},
+                {"size", to_json(monitor.work_area.size)}}},
+              {"scaleFactor", monitor.scale_factor}};
+}
+
+Json monitor_at(const Screen& screen, std::optional<std::size_t> index) {
+  if (!index || *index >= screen.monitors.size()) return Json(nullptr);
+  return monitor_json(screen.monitors[*index]);
+}
+
+Json theme_json(std::optional<Theme> theme) {
+  if (!theme) return Json(nullptr);
+  return Json(*theme == Theme::dark ? "dark" : "light");
+}
+
+// A read of the window's state, answered for the window the call names (its own by default).
+OperationBody state_read(std::function<Json(const WindowState&)> read) {
+  return [read = std::move(read)](Invoke& call, FacilityContext& context) {
+    if (auto named = check_window_label(Arguments(call), context.window); !named) {
+      return call.reply.reject(named.error());
+    }
+    call.reply.resolve(read(context.window.state()));
+  };
+}
+
+OperationBody screen_read(std::function<Json(const Screen&)> read) {
+  return [read = std::move(read)](Invoke& call, FacilityContext& context) {
+    if (auto named = check_window_label(Arguments(call), context.window); !named) {
+      return call.reply.reject(named.error());
+    }
+    call.reply.resolve(read(context.window.screen()));
+  };
+}
+
+void monitor_from_point(Invoke& call, FacilityContext& context) {
+  const Arguments args(call);
+  auto x = args.number("x");
+  if (!x) return call.reply.reject(x.error());
+  auto y = args.number("y");
+  if (!y) return call.reply.reject(y.error());
+  const Screen screen = context.window.screen();
+  for (const auto& monitor : screen.monitors) {
+    const Rect& area = monitor.bounds;
+    if (*x >= area.position.x && *y >= area.position.y && *x < area.position.x + area.size.width &&
+        *y < area.position.y + area.size.height) {
+      return call.reply.resolve(monitor_json(monitor));
+    }
+  }
+  call.reply.resolve(Json(nullptr));
+}
+
+// Reads that exist only where windows are activities or scenes.
+void unsupported(Invoke& call, FacilityContext&) {
+  call.reply.reject(call.command + " is not supported on this platform");
+}
+
+}  // namespace
+
+std::expected<void, std::string> check_window_label(const Arguments& args, const Window& window) {
+  auto label = args.optional_text("label");
+  if (!label) return std::unexpected(std::move(label.error()));
+  if (*label && **label != window.label()) {
+    return std::unexpected("there is no window labelled " + json_quoted(**label));
+  }
+  return {};
+}
 
 Facility window() {
   Facility facility = known(
@@ -23,7 +109,115 @@ Facility window() {
        "set_cursor_icon", "set_cursor_position", "set_ignore_cursor_events", "set_progress_bar",
        "set_badge_count", "set_badge_label", "set_overlay_icon", "set_title_bar_style",
        "request_user_attention", "start_dragging", "start_resize_dragging"});
+
+  offer(facility, "window.get_all_windows", [](Invoke& call, FacilityContext& context) {
+    Json labels = Json::array();
+    for (const auto& window : context.config.windows) labels.push_back(window.label);
+    call.reply.resolve(labels);
+  });
+
+  using Field = std::pair<std::string_view, std::function<Json(const WindowState&)>>;
+  const Field fields[] = {
+      {"title",
+       [](const WindowState& s) {
+         return Json(s.title);
+       }},
+      {"theme",
+       [](const WindowState& s) {
+         return theme_json(s.theme);
+       }},
+      {"inner_position",
+       [](const WindowState& s) {
+         return to_json(s.inner.position);
+       }},
+      {"outer_position",
+       [](const WindowState& s) {
+         return to_json(s.outer.position);
+       }},
+      {"inner_size",
+       [](const WindowState& s) {
+         return to_json(s.inner.size);
+       }},
+      {"outer_size",
+       [](const WindowState& s) {
+         return to_json(s.outer.size);
+       }},
+      {"scale_factor",
+       [](const WindowState& s) {
+         return Json(s.scale_factor);
+       }},
+      {"is_visible",
+       [](const WindowState& s) {
+         return Json(s.visible);
+       }},
+      {"is_focused",
+       [](const WindowState& s) {
+         return Json(s.focused);
+       }},
+      {"is_enabled",
+       [](const WindowState& s) {
+         return Json(s.enabled);
+       }},
+      {"is_decorated",
+       [](const WindowState& s) {
+         return Json(s.decorated);
+       }},
+      {"is_resizable",
+       [](const WindowState& s) {
+         return Json(s.resizable);
+       }},
+      {"is_maximizable",
+       [](const WindowState& s) {
+         return Json(s.maximizable);
+       }},
+      {"is_minimizable",
+       [](const WindowState& s) {
+         return Json(s.minimizable);
+       }},
+      {"is_closable",
+       [](const WindowState& s) {
+         return Json(s.closable);
+       }},
+      {"is_maximized",
+       [](const WindowState& s) {
+         return Json(s.maximized);
+       }},
+      {"is_minimized",
+       [](const WindowState& s) {
+         return Json(s.minimized);
+       }},
+      {"is_fullscreen",
+       [](const WindowState& s) {
+         return Json(s.fullscreen);
+       }},
+      {"is_always_on_top",
+       [](const WindowState& s) {
+         return Json(s.always_on_top);
+       }},
+  };
+  for (const auto& [name, read] : fields) {
+    offer(facility, "window." + std::string(name), state_read(read));
+  }
+
+  offer(facility, "window.cursor_position",
+        screen_read([](const Screen& s) { return to_json(s.cursor); }));
+  offer(facility, "window.current_monitor",
+        screen_read([](const Screen& s) { return monitor_at(s, s.current); }));
+  offer(facility, "window.primary_monitor",
+        screen_read([](const Screen& s) { return monitor_at(s, s.primary); }));
+  offer(facility, "window.available_monitors", screen_read([](const Screen& s) {
+          Json monitors = Json::array();
+          for (const auto& monitor : s.monitors) monitors.push_back(monitor_json(monitor));
+          return monitors;
+        }));
+  offer(facility, "window.monitor_from_point", &monitor_from_point);
+  offer(facility, "window.activity_name", &unsupported);
+  offer(facility, "window.scene_identifier", &unsupported);
+
   offer(facility, "window.toggle_maximize", [](Invoke& call, FacilityContext& context) {
+    if (auto named = check_window_label(Arguments(call), context.window); !named) {
+      return call.reply.reject(named.error());
+    }
     context.window.toggle_maximize();
     call.reply.resolve(Json(nullptr));
   });

@@ -14,7 +14,6 @@ namespace shell::gtk {
 namespace {
 
 constexpr const char* kHandlerName = "orvane";
-constexpr const char* kWorldName = "orvane-shell";
 
 struct ScriptReplyUnref {
   void operator()(WebKitScriptMessageReply* reply) const {
@@ -59,7 +58,7 @@ void add_script(WebKitUserContentManager* content, std::string_view source, cons
 Bridge::Bridge(Router& router, const PageSource& source)
     : router_(router), content_(webkit_user_content_manager_new()) {
   const std::string pattern = url_pattern(source);
-  add_script(content_.get(), js::kRelay, kWorldName, pattern);
+  add_script(content_.get(), js::kRelay, kShellWorld, pattern);
   add_script(content_.get(), js::kBridge, nullptr, pattern);
   for (const auto& script : router_.page_scripts()) {
     add_script(content_.get(), script, nullptr, pattern);
@@ -67,12 +66,12 @@ Bridge::Bridge(Router& router, const PageSource& source)
   g_signal_connect(content_.get(), "script-message-with-reply-received::orvane",
                    G_CALLBACK(&Bridge::on_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(),
-                                                                         kHandlerName, kWorldName);
+                                                                         kHandlerName, kShellWorld);
 }
 
 Bridge::~Bridge() {
   webkit_user_content_manager_unregister_script_message_handler_in_world(content_.get(),
-                                                                         kHandlerName, kWorldName);
+                                                                         kHandlerName, kShellWorld);
   g_signal_handlers_disconnect_by_data(content_.get(), this);
 }
 
@@ -87,8 +86,11 @@ void Bridge::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
     webkit_script_message_reply_return_error_message(reply, "malformed bridge message");
     return;
   }
-  GCharPtr text(jsc_value_to_string(value));
-  auto calls = bridge::decode_message(text.get());
+  // Taken with its length: a NUL inside the text must not cut it short.
+  GBytesPtr text(jsc_value_to_string_as_bytes(value));
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(text.get(), &size));
+  auto calls = bridge::decode_message(std::string_view(data, size));
   text.reset();
   if (!calls) {
     webkit_script_message_reply_return_error_message(reply, calls.error().c_str());

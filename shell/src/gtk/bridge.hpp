@@ -8,6 +8,9 @@
 
 namespace shell::gtk {
 
+// The isolated script world of the shell's own scripts in the application's page.
+inline constexpr const char* kShellWorld = "orvane-shell";
+
 // Carries calls between the application's page and the router. The message handler lives in an
 // isolated script world that only our relay script in the top frame of the application's own page
 // can reach: frames of other origins, and pages the window navigates to, have no way to post.

@@ -23,7 +23,9 @@
   window.addEventListener("orvane:call", (event) => {
     const message = event.detail;
     if (typeof message !== "string") return;
-    handler.postMessage(message).then(
+    // A lone surrogate has no UTF-8 form and would spoil the whole message on its way to the
+    // native side; it becomes U+FFFD, as escaped ones do there.
+    handler.postMessage(message.toWellFormed()).then(
       (reply) => answer(reply),
       (reason) => refuse(message, reason),
     );

@@ -5,7 +5,11 @@
 #include <optional>
 
 #include "bridge.hpp"
+#include "file_drop.hpp"
 #include "gobject.hpp"
+#include "new_window.hpp"
+#include "origin.hpp"
+#include "page_events.hpp"
 #include "page_loader.hpp"
 #include "page_scheme.hpp"
 #include "platform.hpp"
@@ -50,6 +54,19 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
                         dev_server);
   bridge.attach(window);
   g_signal_connect(window.native(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+  Events& events = router.events();
+  gtk::PageEvents page_events(events, window, app_origin(config.page_source));
+  gtk::NewWindowPolicy new_windows(router, window);
+  std::optional<gtk::FileDrop> file_drop;
+  if (window_config.drag_drop) {
+    file_drop.emplace(window.web_view(),
+                      [&events, &window](std::vector<std::string> paths, Point position) {
+                        events.emit_to(window.label(), kFileDropEvent,
+                                       Json{{"paths", std::move(paths)},
+                                            {"position", {{"x", position.x}, {"y", position.y}}}});
+                      });
+  }
 
   gtk::PageLoader loader(window.web_view(), config);
   window.present(window_config);

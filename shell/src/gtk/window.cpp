@@ -66,7 +66,7 @@ void apply_behaviour(GtkWindow* window, const WindowConfig& config) {
 
 AppWindow::AppWindow(const WindowConfig& config, const Security& security,
                      WebKitWebContext* context, WebKitUserContentManager* content, bool devtools)
-    : label_(config.label) {
+    : label_(config.label), maximizable_(config.maximizable), minimizable_(config.minimizable) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   g_signal_connect(window_, "destroy", G_CALLBACK(&AppWindow::on_destroy), this);
   gtk_window_set_title(window_, config.title.c_str());

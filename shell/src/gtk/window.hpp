@@ -21,6 +21,9 @@ class AppWindow final : public Window {
 
   std::string_view label() const override { return label_; }
   void toggle_maximize() override;
+  WindowState state() const override;
+  Screen screen() const override;
+  std::expected<void, std::string> toggle_devtools() override;
 
   // Shows the window and gives it the focus, as configured.
   void present(const WindowConfig& config);
@@ -32,6 +35,9 @@ class AppWindow final : public Window {
   static void on_destroy(GtkWidget* widget, gpointer self);
 
   std::string label_;
+  // GTK has no notion of these; the configuration's word stands.
+  bool maximizable_;
+  bool minimizable_;
   // GTK owns toplevel windows until they are destroyed, and the window owns its web view; both
   // pointers are cleared when the user closes the window.
   GtkWindow* window_ = nullptr;

@@ -25,6 +25,9 @@ class AppWindow final : public Window {
 
   std::string_view label() const override { return config_.label; }
   void toggle_maximize() override;
+  WindowState state() const override;
+  Screen screen() const override;
+  std::expected<void, std::string> toggle_devtools() override;
 
   void show();
   HWND native() const { return window_; }

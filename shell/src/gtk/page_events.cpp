@@ -1,0 +1,49 @@
+#include "page_events.hpp"
+
+#include "bridge.hpp"
+#include "origin.hpp"
+
+namespace shell::gtk {
+
+namespace {
+
+// Runs in the shell's isolated world, out of reach of the page's scripts; the page's bridge
+// takes the event from there.
+constexpr const char* kDispatch =
+    "window.dispatchEvent(new CustomEvent(\"orvane:event\", { detail: message }));";
+
+}  // namespace
+
+PageEvents::PageEvents(Events& events, AppWindow& window, std::string app_origin)
+    : events_(events), window_(window), app_origin_(std::move(app_origin)) {
+  events_.attach(std::string(window_.label()), [this](std::string message) { deliver(message); });
+  g_signal_connect(window_.web_view(), "load-changed", G_CALLBACK(&PageEvents::on_load_changed),
+                   this);
+}
+
+PageEvents::~PageEvents() {
+  events_.detach(window_.label());
+  if (window_.web_view() != nullptr) g_signal_handlers_disconnect_by_data(window_.web_view(), this);
+}
+
+void PageEvents::on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer self) {
+  auto& events = *static_cast<PageEvents*>(self);
+  if (event == WEBKIT_LOAD_COMMITTED) events.events_.forget(events.window_.label());
+}
+
+void PageEvents::deliver(const std::string& message) {
+  WebKitWebView* view = window_.web_view();
+  if (view == nullptr) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  if (uri == nullptr || origin_of(uri) != app_origin_) return;
+
+  // The message goes as an argument, never as script text.
+  GVariantBuilder arguments;
+  g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&arguments, "{sv}", "message", g_variant_new_string(message.c_str()));
+  webkit_web_view_call_async_javascript_function(view, kDispatch, -1,
+                                                 g_variant_builder_end(&arguments), kShellWorld,
+                                                 nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace shell::gtk

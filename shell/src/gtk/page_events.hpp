@@ -1,0 +1,30 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "shell/events.hpp"
+#include "window.hpp"
+
+namespace shell::gtk {
+
+// Carries events to the page of `window` while it shows the application's own page, and forgets
+// the page's listeners when another document replaces it.
+class PageEvents {
+ public:
+  PageEvents(Events& events, AppWindow& window, std::string app_origin);
+  PageEvents(const PageEvents&) = delete;
+  PageEvents& operator=(const PageEvents&) = delete;
+  ~PageEvents();
+
+ private:
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  void deliver(const std::string& message);
+
+  Events& events_;
+  AppWindow& window_;
+  std::string app_origin_;
+};
+
+}  // namespace shell::gtk
