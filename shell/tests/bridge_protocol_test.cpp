@@ -60,6 +60,14 @@ std::string deep_object(std::size_t depth) {
   return repeated(R"({"a":)", depth - 1) + "{}" + repeated("}", depth - 1);
 }
 
+// An array of `count` arrays, each `depth` levels deep.
+std::string siblings(std::size_t count, std::size_t depth) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < count; ++i) text.append(deep_array(depth)).append(",");
+  text.back() = ']';
+  return text;
+}
+
 std::string message_with(std::string_view payload) {
   return "[[1,\"get_connection_status\",0," + std::string(payload) + "]]";
 }
@@ -70,14 +78,10 @@ TEST(BridgeMessage, PayloadsNestedBeyondTheLimitAreRefused) {
     bool accepted;
   };
   const Case cases[] = {
-      {deep_array(128), true},
-      {deep_array(129), false},
-      {deep_array(100'000), false},
-      {deep_object(128), true},
-      {deep_object(129), false},
-      {deep_object(100'000), false},
+      {deep_array(128), true},         {deep_array(129), false},  {deep_array(100'000), false},
+      {deep_object(128), true},        {deep_object(129), false}, {deep_object(100'000), false},
       {repeated("[", 100'000), false},  // never closed: refused at the limit, not at the end
-      {"[" + repeated(deep_array(127) + ",", 50) + "[]]", true},  // siblings do not add up
+      {siblings(50, 127), true},        // depths of siblings do not add up
   };
   for (const auto& [payload, accepted] : cases) {
     auto calls = decode_message(message_with(payload));
