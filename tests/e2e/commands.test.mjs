@@ -100,7 +100,7 @@ before(async () => {
     port: 1420,
     routes: {
       "/index.html": "commands.html",
-      "/cases.json": () => ["application/json", JSON.stringify(cases.map(([command, spec]) => [command, spec]))],
+      "/cases.json": () => ["application/json", JSON.stringify(cases.map(([command, shape]) => [command, shape]))],
     },
   });
   app = launch(appPath, appEnvironment(display.display));
