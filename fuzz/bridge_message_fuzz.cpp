@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "answer_batch.hpp"
-#include "bridge_protocol.hpp"
 #include "check.hpp"
+#include "shell/answer_batch.hpp"
+#include "shell/bridge_protocol.hpp"
 
 namespace {
 

@@ -4,6 +4,17 @@
 
 namespace orvane {
 
+namespace {
+
+// The installer that carries this build, as the build says; none for a plain build.
+std::optional<std::string> bundle_type() {
+  constexpr std::string_view kBundleType = ORVANE_BUNDLE_TYPE;
+  if (kBundleType.empty()) return std::nullopt;
+  return std::string(kBundleType);
+}
+
+}  // namespace
+
 shell::AppConfig build_app_config() {
   return shell::AppConfig{
       .identity =
@@ -15,6 +26,8 @@ shell::AppConfig build_app_config() {
               .description = "Orvane VPN - Fast. Secure. Worldwide. Native Desktop Client",
               .authors = {"Orvane VPN team <team@orvane.example>"},
           },
+      .page_global = "orvane",
+      .bundle_type = bundle_type(),
       .page_source = page_source(),
       .windows = {shell::WindowConfig{
           .label = "main",

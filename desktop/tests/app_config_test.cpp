@@ -7,34 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "facilities/facilities.hpp"
-#include "router.hpp"
 #include "shell/app.hpp"
+#include "shell/testing.hpp"
 
 namespace orvane {
 namespace {
 
-class NamedWindow final : public shell::Window {
- public:
-  std::string_view label() const override { return "main"; }
-  void toggle_maximize() override {}
-  shell::WindowState state() const override { return {}; }
-  shell::Screen screen() const override { return {}; }
-  std::expected<void, std::string> toggle_devtools() override { return {}; }
-};
-
-// How the shell answers `command` from the app's own page under `config`.
+// How the shell answers `command` from the app's own page under `config`: the answer's JSON.
 std::string answer_for(const shell::AppConfig& config, const std::string& command) {
-  auto facilities = shell::facilities::builtin();
-  facilities.push_back(shell::opener());
-  shell::StateRegistry states;
-  shell::Router router(config, std::move(facilities), {}, states);
-  NamedWindow window;
-  std::string answer;
-  router.route(command, shell::Json::object(),
-               shell::Reply([&](shell::Answer a) { answer = a.json; }),
-               {.window = window, .page_url = "http://localhost:1420/index.html"});
-  return answer;
+  shell::TestShell shell(config, {shell::opener()});
+  const std::string answer = shell.call(command);
+  return answer.substr(answer.find(':') + 1);
 }
 
 TEST(AppConfig, IdentityWindowAndSecurity) {
@@ -46,6 +29,7 @@ TEST(AppConfig, IdentityWindowAndSecurity) {
   EXPECT_EQ(config.identity.description,
             "Orvane VPN - Fast. Secure. Worldwide. Native Desktop Client");
   EXPECT_FALSE(config.security.content_security_policy);
+  EXPECT_EQ(config.page_global, "orvane");
 
   ASSERT_EQ(config.windows.size(), 1U);
   const auto& window = config.windows.front();

@@ -4,7 +4,7 @@
 //   LockedCollection    the same, locked by the test
 //   StalledDaemon       the same, with the daemon stopped by the test
 //   NoSecretService     a bus with no Secret Service on it (with-keyring --bus-only)
-#include "commands/token_store.hpp"
+#include "token_store/token_store.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/token_store.hpp"
+#include "token_store/token_store.hpp"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "answer_batch.hpp"
+#include "shell/answer_batch.hpp"
 
 #include <memory>
 
-#include "bridge_protocol.hpp"
+#include "shell/bridge_protocol.hpp"
 
 namespace shell::bridge {
 

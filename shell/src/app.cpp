@@ -1,8 +1,9 @@
 #include "shell/app.hpp"
 
-#include "facilities/facilities.hpp"
-#include "platform.hpp"
-#include "router.hpp"
+#include "page_global.hpp"
+#include "shell/facilities.hpp"
+#include "shell/platform.hpp"
+#include "shell/router.hpp"
 
 namespace shell {
 
@@ -20,9 +21,14 @@ std::expected<void, std::string> Builder::run(AppConfig config) && {
   if (config.windows.size() != 1) {
     return std::unexpected("the configuration must describe exactly one window");
   }
+  if (!page_global::valid(config.page_global)) {
+    return std::unexpected(
+        "the configuration's page global must be a JavaScript identifier of ASCII letters, "
+        "digits, \"_\" and \"$\", not starting with a digit");
+  }
   auto facilities = facilities::builtin();
   for (auto& facility : facilities_) facilities.push_back(std::move(facility));
-  Router router(config, std::move(facilities), std::move(handler_), states_);
+  Router router(config, std::move(facilities), std::move(handler_), states_, platform::desktop());
   return platform::run(config, router);
 }
 

@@ -1,7 +1,9 @@
-#include "bridge_protocol.hpp"
+#include "shell/bridge_protocol.hpp"
 
 #include <array>
 #include <optional>
+
+#include "text.hpp"
 
 namespace shell::bridge {
 
@@ -60,21 +62,14 @@ class DepthLimitedBuilder {
   bool too_deep_ = false;
 };
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The code unit of the escape "\uXXXX" at `at`, if there is one.
 std::optional<unsigned> escaped_unit(std::string_view text, std::size_t at) {
   if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
   unsigned unit = 0;
   for (std::size_t i = at + 2; i < at + 6; ++i) {
-    const int digit = hex_digit(text[i]);
-    if (digit < 0) return std::nullopt;
-    unit = unit * 16 + static_cast<unsigned>(digit);
+    const auto digit = text::hex_digit(text[i]);
+    if (!digit) return std::nullopt;
+    unit = unit * 16 + static_cast<unsigned>(*digit);
   }
   return unit;
 }

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <vector>
 
+#include "text.hpp"
+
 namespace shell {
 
 void Events::attach(std::string window_label, Sink sink) {
@@ -61,7 +63,7 @@ void Events::deliver(const std::string* only_window, std::string_view event, con
     }
     if (listeners.empty()) continue;
     const Json message{{"event", event}, {"payload", payload}, {"listeners", std::move(listeners)}};
-    sink(message.dump(-1, ' ', false, Json::error_handler_t::replace));
+    sink(text::lossy_dump(message));
   }
 }
 

@@ -1,18 +1,14 @@
-#include "origin.hpp"
+#include "shell/origin.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <optional>
 
+#include "text.hpp"
+
 namespace shell {
 
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
 
 std::optional<std::string_view> default_port(std::string_view scheme) {
   if (scheme == "http") return "80";
@@ -31,7 +27,7 @@ bool valid_scheme(std::string_view scheme) {
 std::string origin_of(std::string_view url) {
   const auto colon = url.find("://");
   if (colon == std::string_view::npos) return {};
-  const std::string scheme = lower(url.substr(0, colon));
+  const std::string scheme = text::ascii_lower(url.substr(0, colon));
   if (!valid_scheme(scheme)) return {};
 
   std::string_view authority = url.substr(colon + 3);
@@ -53,7 +49,7 @@ std::string origin_of(std::string_view url) {
   }
   if (host.empty()) return {};
 
-  std::string origin = scheme + "://" + lower(host);
+  std::string origin = scheme + "://" + text::ascii_lower(host);
   if (!port.empty() && port != default_port(scheme)) {
     origin += ':';
     origin += port;

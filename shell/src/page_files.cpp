@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <utility>
+
+#include "text.hpp"
 
 namespace shell {
 
@@ -14,13 +15,6 @@ namespace {
 
 constexpr std::string_view kNotFound = "Not Found";
 constexpr std::string_view kIndex = "index.html";
-
-std::optional<int> hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return std::nullopt;
-}
 
 std::optional<std::string> percent_decode(std::string_view text) {
   std::string out;
@@ -31,8 +25,8 @@ std::optional<std::string> percent_decode(std::string_view text) {
       continue;
     }
     if (i + 2 >= text.size()) return std::nullopt;
-    const auto high = hex_digit(text[i + 1]);
-    const auto low = hex_digit(text[i + 2]);
+    const auto high = text::hex_digit(text[i + 1]);
+    const auto low = text::hex_digit(text[i + 2]);
     if (!high || !low) return std::nullopt;
     out += static_cast<char>(*high * 16 + *low);
     i += 2;
@@ -114,9 +108,7 @@ std::string_view mime_type_for(const std::filesystem::path& file) {
       {".otf", "font/otf"},         {".wasm", "application/wasm"},
       {".txt", "text/plain"},       {".xml", "application/xml"},
   }};
-  std::string extension = file.extension().string();
-  std::ranges::transform(extension, extension.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string extension = text::ascii_lower(file.extension().string());
   for (const auto& [known, type] : kTypes) {
     if (known == extension) return type;
   }

@@ -1,4 +1,6 @@
-#include "shell/invoke.hpp"
+#include "shell/reply.hpp"
+
+#include "text.hpp"
 
 namespace shell {
 
@@ -23,13 +25,11 @@ void Reply::resolve_json(std::string json_text) {
 }
 
 void Reply::resolve(const Json& value) {
-  deliver({.ok = true, .json = value.dump(-1, ' ', false, Json::error_handler_t::replace)});
+  deliver({.ok = true, .json = text::lossy_dump(value)});
 }
 
 void Reply::reject(std::string_view message) {
-  deliver(
-      {.ok = false,
-       .json = Json(std::string(message)).dump(-1, ' ', false, Json::error_handler_t::replace)});
+  deliver({.ok = false, .json = text::lossy_dump(Json(std::string(message)))});
 }
 
 void Reply::deliver(Answer answer) {

@@ -1,6 +1,7 @@
-#include "router.hpp"
+#include "shell/router.hpp"
 
-#include "origin.hpp"
+#include "page_global.hpp"
+#include "shell/origin.hpp"
 
 namespace shell {
 
@@ -17,17 +18,20 @@ std::string not_allowed(std::string_view command) {
 }  // namespace
 
 Router::Router(const AppConfig& config, std::vector<Facility> facilities, CommandHandler handler,
-               const StateRegistry& states)
+               const StateRegistry& states, Desktop desktop)
     : config_(config),
       app_origin_(app_origin(config.page_source)),
       permissions_(config.capabilities),
       handler_(std::move(handler)),
-      states_(states) {
+      states_(states),
+      desktop_(desktop) {
   for (auto& facility : facilities) {
     for (auto& operation : facility.operations) {
       operations_.insert_or_assign(std::move(operation.name), std::move(operation.body));
     }
-    if (!facility.page_script.empty()) page_scripts_.push_back(std::move(facility.page_script));
+    if (!facility.page_script.empty()) {
+      page_scripts_.push_back(page_global::bind(facility.page_script, config.page_global));
+    }
   }
 }
 
@@ -55,7 +59,8 @@ void Router::route(std::string command, Payload payload, Reply reply, const Call
       reply.reject(not_found(command));
     } else {
       Invoke call = make_call();
-      FacilityContext context{.config = config_, .window = source.window, .events = events_};
+      FacilityContext context{
+          .config = config_, .window = source.window, .events = events_, .desktop = desktop_};
       operation->second(call, context);
     }
     return;

@@ -1,11 +1,11 @@
-#include "bridge_protocol.hpp"
+#include "shell/bridge_protocol.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
 
-#include "answer_batch.hpp"
+#include "shell/answer_batch.hpp"
 
 namespace shell::bridge {
 namespace {

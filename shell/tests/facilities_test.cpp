@@ -1,5 +1,5 @@
 // The shell's facilities through the router, as the page reaches them, with a test window.
-#include "facilities/facilities.hpp"
+#include "shell/facilities.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "router.hpp"
 #include "shell/app.hpp"
-#include "test_window.hpp"
+#include "shell/testing.hpp"
 
 namespace shell {
 namespace {
 
 class FacilitiesTest : public ::testing::Test {
  protected:
-  FacilitiesTest() {
+  static AppConfig everything_allowed() {
+    AppConfig config;
     config.identity = {.product_name = "Orvane VPN", .version = "0.1.0", .identifier = "dar.x"};
     config.page_source = DevServer{.url = "http://localhost:1420"};
     config.windows = {WindowConfig{.label = "main"}};
@@ -31,27 +31,25 @@ class FacilitiesTest : public ::testing::Test {
       }
     }
     config.capabilities = {everything};
-    router.emplace(config, std::move(facilities), CommandHandler{}, states);
-    router->events().attach(
+    return config;
+  }
+
+  FacilitiesTest() {
+    shell.router().events().attach(
         "main", [this](std::string message) { delivered.push_back(Json::parse(message)); });
   }
 
   // How the call was answered: "ok:<json>" or "error:<json>".
   std::string call(std::string command, Payload payload = Json::object()) {
-    std::string answer = "unanswered";
-    router->route(std::move(command), std::move(payload),
-                  Reply([&](Answer a) { answer = (a.ok ? "ok:" : "error:") + a.json; }),
-                  CallSource{.window = window, .page_url = "http://localhost:1420/index.html"});
-    return answer;
+    return shell.call(std::move(command), std::move(payload));
   }
 
   std::string ok(const Json& value) { return "ok:" + value.dump(); }
   std::string error(const std::string& text) { return "error:" + Json(text).dump(); }
 
-  AppConfig config;
-  StateRegistry states;
-  TestWindow window{"main"};
-  std::optional<Router> router;
+  AppConfig config = everything_allowed();
+  TestShell shell{config, {opener()}};
+  TestWindow& window = shell.window;
   std::vector<Json> delivered;
 };
 
@@ -143,6 +141,19 @@ TEST_F(FacilitiesTest, ApplicationInformation) {
   EXPECT_EQ(call("app.supports_multiple_windows"), ok(false));
 }
 
+TEST(BundleType, IsWhatTheApplicationSetsAndNullWithout) {
+  for (const std::optional<std::string>& bundle :
+       {std::optional<std::string>(), std::optional<std::string>("deb")}) {
+    AppConfig config;
+    config.page_source = DevServer{.url = "http://localhost:1420"};
+    config.bundle_type = bundle;
+    config.capabilities = {
+        {.identifier = "app", .windows = {"main"}, .permissions = {"app.bundle_type"}}};
+    TestShell shell(config);
+    EXPECT_EQ(shell.call("app.bundle_type"), "ok:" + (bundle ? Json(*bundle) : Json()).dump());
+  }
+}
+
 // Written with "/" and a root of the platform's, the cases hold for either platform's rules.
 TEST_F(FacilitiesTest, PathsFollowThePlatformsRules) {
   namespace fs = std::filesystem;
@@ -230,7 +241,7 @@ TEST_F(FacilitiesTest, EventsReachTheListenersOfTheTargetedWindowUntilTheyStop) 
   EXPECT_EQ(delivered[2]["listeners"], Json::parse("[[2,8]]"));
 
   // A new page in the window starts without listeners.
-  router->events().forget("main");
+  shell.router().events().forget("main");
   call("event.emit", Json{{"event", "ping"}});
   call("event.emit", Json{{"event", "other"}});
   EXPECT_EQ(delivered.size(), 3u);

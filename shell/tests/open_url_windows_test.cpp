@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform.hpp"
+#include "shell/platform.hpp"
 
 namespace shell {
 namespace {

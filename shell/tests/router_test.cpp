@@ -1,13 +1,11 @@
-#include "router.hpp"
+#include "shell/router.hpp"
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
-#include "facilities/facilities.hpp"
 #include "shell/app.hpp"
-#include "test_window.hpp"
+#include "shell/testing.hpp"
 
 namespace shell {
 namespace {
@@ -15,49 +13,47 @@ namespace {
 // A router over the shell's facilities plus a counting one, and a handler that takes "take_me".
 class RouterTest : public ::testing::Test {
  protected:
-  RouterTest() {
+  static AppConfig table() {
+    AppConfig config;
     config.identity.version = "0.1.0";
     config.page_source = DevServer{.url = "http://localhost:1420"};
     config.capabilities = {
         {.identifier = "default",
          .windows = {"main"},
          .permissions = {"app.version", "image.new", "window.toggle_maximize", "test.allowed"}}};
-    auto facilities = facilities::builtin();
-    facilities.push_back(opener());
-    Facility counting;
+    return config;
+  }
+
+  Facility counting() {
+    Facility facility;
     for (const char* name : {"test.allowed", "test.refused"}) {
-      counting.operations.push_back({.name = name, .body = [this](Invoke& call, FacilityContext&) {
+      facility.operations.push_back({.name = name, .body = [this](Invoke& call, FacilityContext&) {
                                        ++facility_runs;
                                        call.reply.resolve(Json("ran"));
                                      }});
     }
-    facilities.push_back(std::move(counting));
-    router.emplace(
-        config, std::move(facilities),
-        [this](Invoke& call) {
-          if (call.command != "take_me") return false;
-          ++handler_runs;
-          last_permission = call.permission;
-          call.reply.resolve(Json("taken"));
-          return true;
-        },
-        states);
+    return facility;
+  }
+
+  bool take_me(Invoke& call) {
+    if (call.command != "take_me") return false;
+    ++handler_runs;
+    last_permission = call.permission;
+    call.reply.resolve(Json("taken"));
+    return true;
   }
 
   // How the call was answered: "ok:<json>" or "error:<json>".
   std::string call(std::string command, std::string_view url = "http://localhost:1420/index.html",
                    TestWindow* from = nullptr) {
-    std::string answer = "unanswered";
-    router->route(std::move(command), Json::object(),
-                  Reply([&](Answer a) { answer = (a.ok ? "ok:" : "error:") + a.json; }),
-                  CallSource{.window = from == nullptr ? window : *from, .page_url = url});
-    return answer;
+    return shell.call_from(from == nullptr ? window : *from, url, std::move(command));
   }
 
-  AppConfig config;
-  StateRegistry states;
-  TestWindow window{"main"};
-  std::optional<Router> router;
+  AppConfig config = table();
+  TestShell shell{config, {opener(), counting()}, [this](Invoke& call) {
+                    return take_me(call);
+                  }};
+  TestWindow& window = shell.window;
   int handler_runs = 0;
   int facility_runs = 0;
   PermissionEntry last_permission;
@@ -111,6 +107,22 @@ TEST_F(RouterTest, TheTableGovernsShellOperationsPerWindowButNotTheAppsCommands)
   EXPECT_EQ(call("app.version", "http://localhost:1420/", &other),
             R"(error:"Command app.version not allowed by ACL")");
   EXPECT_EQ(call("take_me", "http://localhost:1420/", &other), R"(ok:"taken")");
+}
+
+// The page global is put into the shell's scripts as it is: only a plain identifier may be given.
+TEST(Builder, RefusesAPageGlobalThatIsNotAPlainIdentifier) {
+  for (const char* global : {"", "1st", "my-app", "my app", "x\");alert(1);//", "caf\xc3\xa9"}) {
+    AppConfig config;
+    config.page_global = global;
+    config.page_source = DevServer{.url = "http://localhost:1420"};
+    config.windows = {WindowConfig{.label = "main"}};
+    const auto ran = Builder().run(config);
+    ASSERT_FALSE(ran) << global;
+    EXPECT_EQ(ran.error(),
+              "the configuration's page global must be a JavaScript identifier of ASCII letters, "
+              "digits, \"_\" and \"$\", not starting with a digit")
+        << global;
+  }
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "platform.hpp"
-#include "win32/window.hpp"
+#include "shell/platform.hpp"
+#include "shell/win32/window.hpp"
 
 namespace shell {
 namespace {
@@ -58,14 +58,13 @@ TEST(WindowStateWindows, ReportsTheWindowAsTheWindowSystemHasIt) {
 }
 
 TEST(WindowStateWindows, KnowsTheDesktopsFolders) {
-  for (auto directory :
-       {platform::Directory::home, platform::Directory::config, platform::Directory::local_data,
-        platform::Directory::temp, platform::Directory::resource}) {
+  for (auto directory : {Directory::home, Directory::config, Directory::local_data, Directory::temp,
+                         Directory::resource}) {
     auto folder = platform::known_directory(directory);
     ASSERT_TRUE(folder) << folder.error();
     EXPECT_TRUE(folder->is_absolute()) << folder->string();
   }
-  EXPECT_EQ(platform::known_directory(platform::Directory::runtime).error(),
+  EXPECT_EQ(platform::known_directory(Directory::runtime).error(),
             "the runtime folder is not supported on this platform");
 }
 

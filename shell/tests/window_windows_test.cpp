@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "win32/window.hpp"
+#include "shell/win32/window.hpp"
 
 namespace shell {
 namespace {

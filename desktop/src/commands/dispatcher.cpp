@@ -7,10 +7,11 @@
 #include "commands/app_state.hpp"
 #include "commands/diagnostics.hpp"
 #include "commands/server_catalogue.hpp"
-#include "commands/token_store.hpp"
 #include "commands/tunnel_commands.hpp"
 #include "commands/wire_json.hpp"
+#include "shell/arguments.hpp"
 #include "shell/state_registry.hpp"
+#include "token_store/token_store.hpp"
 
 namespace commands {
 
@@ -34,17 +35,17 @@ struct NamedCommand {
 };
 
 // Grouped by name length, so a name is compared only with the commands as long as it.
-constexpr std::array kCommands{
-    NamedCommand{"connect_tunnel", Command::connect_tunnel},
-    NamedCommand{"disconnect_tunnel", Command::disconnect_tunnel},
-    NamedCommand{"save_secure_token", Command::save_secure_token},
-    NamedCommand{"load_secure_token", Command::load_secure_token},
-    NamedCommand{"delete_secure_token", Command::delete_secure_token},
-    NamedCommand{"get_connection_status", Command::get_connection_status},
-    NamedCommand{"get_available_servers", Command::get_available_servers},
-    NamedCommand{"get_system_diagnostics", Command::get_system_diagnostics},
-    NamedCommand{"get_connection_statistics", Command::get_connection_statistics},
-};
+constexpr std::array<NamedCommand, 9> kCommands{{
+    {"connect_tunnel", Command::connect_tunnel},
+    {"disconnect_tunnel", Command::disconnect_tunnel},
+    {"save_secure_token", Command::save_secure_token},
+    {"load_secure_token", Command::load_secure_token},
+    {"delete_secure_token", Command::delete_secure_token},
+    {"get_connection_status", Command::get_connection_status},
+    {"get_available_servers", Command::get_available_servers},
+    {"get_system_diagnostics", Command::get_system_diagnostics},
+    {"get_connection_statistics", Command::get_connection_statistics},
+}};
 constexpr std::size_t kShortestName = 14;
 constexpr std::size_t kLongestName = 25;
 
@@ -64,53 +65,9 @@ std::optional<Command> recognise(std::string_view name) {
   return std::nullopt;
 }
 
-// How a value that should have been a string is described in the argument error.
-std::string describe(const shell::Json& value) {
-  switch (value.type()) {
-    case shell::Json::value_t::null:
-      return "null";
-    case shell::Json::value_t::boolean:
-      return value.get<bool>() ? "boolean `true`" : "boolean `false`";
-    case shell::Json::value_t::number_integer:
-    case shell::Json::value_t::number_unsigned:
-      return "integer `" + value.dump() + "`";
-    case shell::Json::value_t::number_float:
-      return "floating point `" + value.dump() + "`";
-    case shell::Json::value_t::array:
-      return "sequence";
-    case shell::Json::value_t::object:
-      return "map";
-    case shell::Json::value_t::binary:
-      return "byte array";
-    case shell::Json::value_t::string:
-    case shell::Json::value_t::discarded:
-      break;
-  }
-  return "value";
-}
-
-// Takes the text argument `key` out of the call's payload.
-std::expected<std::string, std::string> text_argument(shell::Invoke& call, std::string_view command,
-                                                      std::string_view key) {
-  auto fail = [&](const std::string& reason) {
-    return std::unexpected(
-        concat("invalid args `", key, "` for command `", command, "`: ", reason));
-  };
-  auto missing = [&] {
-    return fail(concat("command ", command, " missing required key ", key));
-  };
-  auto* json = std::get_if<shell::Json>(&call.payload);
-  if (json == nullptr) {
-    return fail(concat("command ", command, " expected a value for key ", key,
-                       " but the IPC call used a bytes payload"));
-  }
-  if (!json->is_object()) return missing();
-  auto member = json->find(key);
-  if (member == json->end()) return missing();
-  if (!member->is_string()) {
-    return fail(concat("invalid type: ", describe(*member), ", expected a string"));
-  }
-  return std::move(member->get_ref<std::string&>());
+// Every command argument is a required value: a null one is of the wrong type.
+shell::Arguments arguments(const shell::Invoke& call) {
+  return shell::Arguments(call, shell::NullMember::wrong_type);
 }
 
 std::expected<std::shared_ptr<AppState>, std::string> app_state(const shell::Invoke& call,
@@ -142,8 +99,9 @@ void connect(shell::Invoke& call, std::string_view command) {
   std::array<std::string, 4> texts;
   constexpr std::array<std::string_view, 4> kKeys{"serverId", "serverName", "serverCity",
                                                   "countryCode"};
+  const shell::Arguments args = arguments(call);
   for (std::size_t i = 0; i < kKeys.size(); ++i) {
-    auto text = text_argument(call, command, kKeys[i]);
+    auto text = args.text(kKeys[i]);
     if (!text) return call.reply.reject(text.error());
     texts[i] = std::move(*text);
   }
@@ -168,7 +126,7 @@ void run(Command command, std::string_view name, shell::Invoke& call) {
     case Command::get_system_diagnostics:
       return call.reply.resolve_json(wire::to_json(get_system_diagnostics()));
     case Command::save_secure_token: {
-      auto token = text_argument(call, name, "token");
+      auto token = arguments(call).text("token");
       if (!token) return call.reply.reject(token.error());
       return answer(call.reply, token_store::save(*token));
     }

@@ -85,6 +85,12 @@ struct Capability {
 
 struct AppConfig {
   Identity identity;
+  // The name of the page's global through which it reaches the shell (`window.{page_global}`); a
+  // JavaScript identifier. The shell's own events and handlers in the page are named after it.
+  std::string page_global;
+  // How this build is packaged, as app.bundle_type reports it: "deb", "nsis", or none for a build
+  // that no installer carries.
+  std::optional<std::string> bundle_type;
   PageSource page_source;
   std::vector<WindowConfig> windows;
   Security security;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "shell/config.hpp"
+#include "shell/desktop.hpp"
 #include "shell/events.hpp"
 #include "shell/invoke.hpp"
 #include "shell/window.hpp"
@@ -16,6 +17,7 @@ struct FacilityContext {
   const AppConfig& config;
   Window& window;
   Events& events;
+  const Desktop& desktop;
 };
 
 // Runs one operation; answers through `call.reply`.

@@ -2,58 +2,21 @@
 
 #include <cstdint>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <string>
-#include <string_view>
-#include <utility>
 #include <variant>
 #include <vector>
+
+#include "shell/reply.hpp"
 
 namespace shell {
 
 class StateRegistry;
 
-using Json = nlohmann::json;
 using Bytes = std::vector<std::uint8_t>;
 
 // What the page sent with a call: normally a JSON value, or raw bytes when the page passed an
 // ArrayBuffer, typed array or DataView.
 using Payload = std::variant<Json, Bytes>;
-
-// How a call ended, as the bridge carries it back to the page: `json` is always one serialized
-// JSON value. Errors are JSON strings.
-struct Answer {
-  bool ok = false;
-  std::string json;
-};
-
-// Answers one call. Usable once: the first answer is delivered, later ones are ignored. A reply
-// dropped without an answer rejects the call, so that no promise in the page is left pending.
-class Reply {
- public:
-  using Sink = std::move_only_function<void(Answer)>;
-
-  Reply() = default;
-  explicit Reply(Sink sink) : sink_(std::move(sink)) {}
-  Reply(Reply&& other) noexcept : sink_(std::exchange(other.sink_, nullptr)) {}
-  Reply& operator=(Reply&& other) noexcept;
-  Reply(const Reply&) = delete;
-  Reply& operator=(const Reply&) = delete;
-  ~Reply();
-
-  // `json_text` must be one serialized JSON value.
-  void resolve_json(std::string json_text);
-  void resolve(const Json& value);
-  // Rejects with `message` as a JSON string.
-  void reject(std::string_view message);
-
-  bool used() const { return !sink_; }
-
- private:
-  void deliver(Answer answer);
-
-  Sink sink_;
-};
 
 // What the shell's permission check resolved for a call. Handlers pass it on untouched.
 struct PermissionEntry {

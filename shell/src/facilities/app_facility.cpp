@@ -1,13 +1,11 @@
-#include "arguments.hpp"
-#include "facilities.hpp"
+#include "shell/facilities.hpp"
 
 namespace shell::facilities {
 
 namespace {
 
-constexpr std::string_view kShellVersion = "0.1.0";
-// How this build is packaged, as the build says: empty for a build that no installer carries.
-constexpr std::string_view kBundleType = SHELL_BUNDLE_TYPE;
+// The shell's own version, from its build.
+constexpr std::string_view kShellVersion = SHELL_VERSION;
 
 }  // namespace
 
@@ -28,14 +26,15 @@ Facility app() {
   offer(facility, "app.identifier", [](Invoke& call, FacilityContext& context) {
     call.reply.resolve(Json(context.config.identity.identifier));
   });
-  offer(facility, "app.bundle_type", [](Invoke& call, FacilityContext&) {
-    call.reply.resolve(kBundleType.empty() ? Json(nullptr) : Json(kBundleType));
+  offer(facility, "app.bundle_type", [](Invoke& call, FacilityContext& context) {
+    const auto& bundle = context.config.bundle_type;
+    call.reply.resolve(bundle ? Json(*bundle) : Json(nullptr));
   });
   // The shell runs exactly one window.
   offer(facility, "app.supports_multiple_windows",
         [](Invoke& call, FacilityContext&) { call.reply.resolve(Json(false)); });
   offer(facility, "app.register_listener", [](Invoke& call, FacilityContext& context) {
-    const Arguments args(call);
+    const Arguments args = arguments(call);
     auto event = args.text("event");
     if (!event) return call.reply.reject(event.error());
     auto handler = args.id("handler");
@@ -44,7 +43,7 @@ Facility app() {
                                                   std::move(*event), *handler)));
   });
   offer(facility, "app.remove_listener", [](Invoke& call, FacilityContext& context) {
-    const Arguments args(call);
+    const Arguments args = arguments(call);
     auto event = args.text("event");
     if (!event) return call.reply.reject(event.error());
     auto id = args.id("id");

@@ -1,5 +1,4 @@
-#include "arguments.hpp"
-#include "facilities.hpp"
+#include "shell/facilities.hpp"
 
 namespace shell::facilities {
 
@@ -19,7 +18,7 @@ std::expected<std::string, std::string> event_name(const Arguments& args) {
 Facility event() {
   Facility facility = known("event", {"emit", "emit_to", "listen", "unlisten"});
   offer(facility, "event.listen", [](Invoke& call, FacilityContext& context) {
-    const Arguments args(call);
+    const Arguments args = arguments(call);
     auto event = event_name(args);
     if (!event) return call.reply.reject(event.error());
     auto handler = args.id("handler");
@@ -29,7 +28,7 @@ Facility event() {
   });
   // Stopping a listener that is already gone is no error: the page's intent holds.
   offer(facility, "event.unlisten", [](Invoke& call, FacilityContext& context) {
-    const Arguments args(call);
+    const Arguments args = arguments(call);
     auto event = event_name(args);
     if (!event) return call.reply.reject(event.error());
     auto id = args.id("eventId");
@@ -38,7 +37,7 @@ Facility event() {
     call.reply.resolve(Json(nullptr));
   });
   offer(facility, "event.emit", [](Invoke& call, FacilityContext& context) {
-    const Arguments args(call);
+    const Arguments args = arguments(call);
     auto event = event_name(args);
     if (!event) return call.reply.reject(event.error());
     auto payload = args.value("payload");
@@ -47,7 +46,7 @@ Facility event() {
     call.reply.resolve(Json(nullptr));
   });
   offer(facility, "event.emit_to", [](Invoke& call, FacilityContext& context) {
-    const Arguments args(call);
+    const Arguments args = arguments(call);
     auto target = args.text("target");
     if (!target) return call.reply.reject(target.error());
     auto event = event_name(args);

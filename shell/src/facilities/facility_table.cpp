@@ -1,7 +1,8 @@
 #include <algorithm>
 #include <string>
 
-#include "facilities.hpp"
+#include "shell/facilities.hpp"
+#include "text.hpp"
 
 namespace shell::facilities {
 
@@ -25,7 +26,7 @@ void offer(Facility& facility, std::string_view operation, OperationBody body) {
 }
 
 std::string json_quoted(std::string_view text) {
-  return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+  return text::lossy_dump(Json(text));
 }
 
 std::vector<Facility> builtin() {

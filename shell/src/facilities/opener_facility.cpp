@@ -1,11 +1,10 @@
 #include <algorithm>
 #include <array>
 
-#include "arguments.hpp"
-#include "facilities.hpp"
-#include "platform.hpp"
 #include "shell/app.hpp"
+#include "shell/facilities.hpp"
 #include "shell_js/opener_click.hpp"
+#include "text.hpp"
 
 namespace shell {
 
@@ -22,10 +21,7 @@ bool is_word(char c) {
 bool same_ignoring_case(std::string_view text, std::string_view lower_prefix) {
   if (text.size() < lower_prefix.size()) return false;
   for (std::size_t i = 0; i < lower_prefix.size(); ++i) {
-    const char c = text[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lower_prefix[i]) {
-      return false;
-    }
+    if (text::ascii_lower(text[i]) != lower_prefix[i]) return false;
   }
   return true;
 }
@@ -71,13 +67,14 @@ Facility opener() {
        facilities::known("process", {"spawn", "execute", "write", "kill"}).operations) {
     facility.operations.push_back(std::move(operation));
   }
-  facilities::offer(facility, "opener.open_url", [](Invoke& call, FacilityContext&) {
-    auto url = facilities::Arguments(call).text("url");
+  facilities::offer(facility, facilities::kOpenUrl, [](Invoke& call, FacilityContext& context) {
+    auto url = facilities::arguments(call).text("url");
     if (!url) return call.reply.reject(url.error());
     if (auto admitted = facilities::check_address(*url); !admitted) {
       return call.reply.reject(admitted.error());
     }
-    if (auto opened = platform::open_url(*url); !opened) return call.reply.reject(opened.error());
+    if (auto opened = context.desktop.open_url(*url); !opened)
+      return call.reply.reject(opened.error());
     call.reply.resolve(Json(nullptr));
   });
   facility.page_script = std::string(js::kOpenerClick);

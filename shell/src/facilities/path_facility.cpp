@@ -2,16 +2,13 @@
 #include <filesystem>
 #include <utility>
 
-#include "arguments.hpp"
-#include "facilities.hpp"
-#include "platform.hpp"
+#include "shell/facilities.hpp"
 
 namespace shell::facilities {
 
 namespace {
 
 namespace fs = std::filesystem;
-using platform::Directory;
 
 // Paths travel as UTF-8 text; the native form may be another encoding.
 fs::path to_path(std::string_view text) {
@@ -76,7 +73,7 @@ std::string directory_names() {
 }
 
 void resolve_directory(Invoke& call, FacilityContext& context) {
-  const Arguments args(call);
+  const Arguments args = arguments(call);
   auto name = args.text("directory");
   if (!name) return call.reply.reject(name.error());
   auto below = args.optional_text("path");
@@ -88,7 +85,7 @@ void resolve_directory(Invoke& call, FacilityContext& context) {
         "directory",
         "unknown directory " + json_quoted(*name) + "; known directories: " + directory_names()));
   }
-  auto base = platform::known_directory(entry->base);
+  auto base = context.desktop.known_directory(entry->base);
   if (!base) return call.reply.reject(base.error());
   fs::path folder = std::move(*base);
   if (entry->app_specific) folder /= to_path(context.config.identity.identifier);
@@ -109,13 +106,13 @@ void resolve(Invoke& call, FacilityContext&) {
   std::error_code error;
   fs::path current = fs::current_path(error);
   if (error) return call.reply.reject("the current folder is unknown: " + error.message());
-  auto path = joined(Arguments(call), std::move(current));
+  auto path = joined(arguments(call), std::move(current));
   if (!path) return call.reply.reject(path.error());
   call.reply.resolve(Json(to_text(without_trailing_separator(path->lexically_normal()))));
 }
 
 void join(Invoke& call, FacilityContext&) {
-  auto path = joined(Arguments(call), {});
+  auto path = joined(arguments(call), {});
   if (!path) return call.reply.reject(path.error());
   call.reply.resolve(Json(to_text(normal(*path))));
 }
@@ -124,7 +121,7 @@ void join(Invoke& call, FacilityContext&) {
 template <class Body>
 OperationBody on_path(Body body) {
   return [body](Invoke& call, FacilityContext&) {
-    auto text = Arguments(call).text("path");
+    auto text = arguments(call).text("path");
     if (!text) return call.reply.reject(text.error());
     body(call, *text, to_path(*text));
   };
@@ -153,7 +150,7 @@ Facility path() {
         }));
   offer(facility, "path.basename",
         on_path([](Invoke& call, const std::string& text, const fs::path& path) {
-          auto suffix = Arguments(call).optional_text("ext");
+          auto suffix = arguments(call).optional_text("ext");
           if (!suffix) return call.reply.reject(suffix.error());
           std::string name = to_text(without_trailing_separator(path).filename());
           if (name.empty())

@@ -1,5 +1,4 @@
-#include "arguments.hpp"
-#include "facilities.hpp"
+#include "shell/facilities.hpp"
 
 namespace shell::facilities {
 
@@ -8,7 +7,7 @@ namespace shell::facilities {
 Facility resources() {
   Facility facility = known("resources", {"close"});
   offer(facility, "resources.close", [](Invoke& call, FacilityContext&) {
-    auto rid = Arguments(call).id("rid");
+    auto rid = arguments(call).id("rid");
     if (!rid) return call.reply.reject(rid.error());
     call.reply.reject("there is no resource with id " + std::to_string(*rid));
   });

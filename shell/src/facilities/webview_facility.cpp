@@ -1,5 +1,4 @@
-#include "arguments.hpp"
-#include "facilities.hpp"
+#include "shell/facilities.hpp"
 
 namespace shell::facilities {
 
@@ -8,12 +7,8 @@ namespace {
 // Each window holds one web view, labelled like the window.
 template <class Body>
 OperationBody on_web_view(Body body) {
-  return [body](Invoke& call, FacilityContext& context) {
-    if (auto named = check_window_label(Arguments(call), context.window); !named) {
-      return call.reply.reject(named.error());
-    }
-    body(call, context.window);
-  };
+  return for_calling_window(
+      [body](Invoke& call, FacilityContext& context) { body(call, context.window); });
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #include <functional>
 #include <utility>
 
-#include "arguments.hpp"
-#include "facilities.hpp"
+#include "shell/facilities.hpp"
 
 namespace shell::facilities {
 
@@ -38,25 +37,19 @@ Json theme_json(std::optional<Theme> theme) {
 
 // A read of the window's state, answered for the window the call names (its own by default).
 OperationBody state_read(std::function<Json(const WindowState&)> read) {
-  return [read = std::move(read)](Invoke& call, FacilityContext& context) {
-    if (auto named = check_window_label(Arguments(call), context.window); !named) {
-      return call.reply.reject(named.error());
-    }
+  return for_calling_window([read = std::move(read)](Invoke& call, FacilityContext& context) {
     call.reply.resolve(read(context.window.state()));
-  };
+  });
 }
 
 OperationBody screen_read(std::function<Json(const Screen&)> read) {
-  return [read = std::move(read)](Invoke& call, FacilityContext& context) {
-    if (auto named = check_window_label(Arguments(call), context.window); !named) {
-      return call.reply.reject(named.error());
-    }
+  return for_calling_window([read = std::move(read)](Invoke& call, FacilityContext& context) {
     call.reply.resolve(read(context.window.screen()));
-  };
+  });
 }
 
 void monitor_from_point(Invoke& call, FacilityContext& context) {
-  const Arguments args(call);
+  const Arguments args = arguments(call);
   auto x = args.number("x");
   if (!x) return call.reply.reject(x.error());
   auto y = args.number("y");
@@ -79,13 +72,15 @@ void unsupported(Invoke& call, FacilityContext&) {
 
 }  // namespace
 
-std::expected<void, std::string> check_window_label(const Arguments& args, const Window& window) {
-  auto label = args.optional_text("label");
-  if (!label) return std::unexpected(std::move(label.error()));
-  if (*label && **label != window.label()) {
-    return std::unexpected("there is no window labelled " + json_quoted(**label));
-  }
-  return {};
+OperationBody for_calling_window(OperationBody body) {
+  return [body = std::move(body)](Invoke& call, FacilityContext& context) {
+    auto label = arguments(call).optional_text("label");
+    if (!label) return call.reply.reject(label.error());
+    if (*label && **label != context.window.label()) {
+      return call.reply.reject("there is no window labelled " + json_quoted(**label));
+    }
+    body(call, context);
+  };
 }
 
 Facility window() {
@@ -214,13 +209,11 @@ Facility window() {
   offer(facility, "window.activity_name", &unsupported);
   offer(facility, "window.scene_identifier", &unsupported);
 
-  offer(facility, "window.toggle_maximize", [](Invoke& call, FacilityContext& context) {
-    if (auto named = check_window_label(Arguments(call), context.window); !named) {
-      return call.reply.reject(named.error());
-    }
-    context.window.toggle_maximize();
-    call.reply.resolve(Json(nullptr));
-  });
+  offer(facility, "window.toggle_maximize",
+        for_calling_window([](Invoke& call, FacilityContext& context) {
+          context.window.toggle_maximize();
+          call.reply.resolve(Json(nullptr));
+        }));
   return facility;
 }
 

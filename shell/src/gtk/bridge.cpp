@@ -3,17 +3,16 @@
 #include <array>
 #include <string_view>
 
-#include "answer_batch.hpp"
-#include "bridge_protocol.hpp"
-#include "origin.hpp"
+#include "page_global.hpp"
+#include "shell/answer_batch.hpp"
+#include "shell/bridge_protocol.hpp"
+#include "shell/origin.hpp"
 #include "shell_js/bridge.hpp"
 #include "shell_js/relay.hpp"
 
 namespace shell::gtk {
 
 namespace {
-
-constexpr const char* kHandlerName = "orvane";
 
 struct ScriptReplyUnref {
   void operator()(WebKitScriptMessageReply* reply) const {
@@ -55,23 +54,26 @@ void add_script(WebKitUserContentManager* content, std::string_view source, cons
 
 }  // namespace
 
-Bridge::Bridge(Router& router, const PageSource& source)
-    : router_(router), content_(webkit_user_content_manager_new()) {
-  const std::string pattern = url_pattern(source);
-  add_script(content_.get(), js::kRelay, kShellWorld, pattern);
-  add_script(content_.get(), js::kBridge, nullptr, pattern);
+Bridge::Bridge(Router& router, const AppConfig& config)
+    : router_(router),
+      handler_(config.page_global),
+      world_(page_global::script_world(config.page_global)),
+      content_(webkit_user_content_manager_new()) {
+  const std::string pattern = url_pattern(config.page_source);
+  add_script(content_.get(), page_global::bind(js::kRelay, handler_), world_.c_str(), pattern);
+  add_script(content_.get(), page_global::bind(js::kBridge, handler_), nullptr, pattern);
   for (const auto& script : router_.page_scripts()) {
     add_script(content_.get(), script, nullptr, pattern);
   }
-  g_signal_connect(content_.get(), "script-message-with-reply-received::orvane",
-                   G_CALLBACK(&Bridge::on_message), this);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(),
-                                                                         kHandlerName, kShellWorld);
+  const std::string signal = "script-message-with-reply-received::" + handler_;
+  g_signal_connect(content_.get(), signal.c_str(), G_CALLBACK(&Bridge::on_message), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      content_.get(), handler_.c_str(), world_.c_str());
 }
 
 Bridge::~Bridge() {
-  webkit_user_content_manager_unregister_script_message_handler_in_world(content_.get(),
-                                                                         kHandlerName, kShellWorld);
+  webkit_user_content_manager_unregister_script_message_handler_in_world(
+      content_.get(), handler_.c_str(), world_.c_str());
   g_signal_handlers_disconnect_by_data(content_.get(), this);
 }
 

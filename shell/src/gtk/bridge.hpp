@@ -2,21 +2,20 @@
 
 #include <webkit2/webkit2.h>
 
+#include <string>
+
 #include "gobject.hpp"
-#include "router.hpp"
+#include "shell/router.hpp"
 #include "window.hpp"
 
 namespace shell::gtk {
-
-// The isolated script world of the shell's own scripts in the application's page.
-inline constexpr const char* kShellWorld = "orvane-shell";
 
 // Carries calls between the application's page and the router. The message handler lives in an
 // isolated script world that only our relay script in the top frame of the application's own page
 // can reach: frames of other origins, and pages the window navigates to, have no way to post.
 class Bridge {
  public:
-  Bridge(Router& router, const PageSource& source);
+  Bridge(Router& router, const AppConfig& config);
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
   ~Bridge();
@@ -33,6 +32,9 @@ class Bridge {
   void receive(JSCValue* value, WebKitScriptMessageReply* reply);
 
   Router& router_;
+  // The message handler is named after the page global, and lives in the shell's world.
+  std::string handler_;
+  std::string world_;
   GObjectPtr<WebKitUserContentManager> content_;
   AppWindow* window_ = nullptr;
 };

@@ -1,7 +1,7 @@
 #include <glib.h>
 
 #include "page_scheme.hpp"
-#include "platform.hpp"
+#include "shell/platform.hpp"
 
 namespace shell::platform {
 

@@ -1,10 +1,8 @@
 #include "new_window.hpp"
 
-namespace shell::gtk {
+#include "shell/facilities.hpp"
 
-namespace {
-constexpr const char* kOpenUrl = "opener.open_url";
-}
+namespace shell::gtk {
 
 NewWindowPolicy::NewWindowPolicy(Router& router, AppWindow& window)
     : router_(router), window_(window) {
@@ -41,7 +39,7 @@ void NewWindowPolicy::open(WebKitNavigationAction* action) {
   if (url == nullptr || view == nullptr) return;
   const char* page = webkit_web_view_get_uri(view);
   // The answer has no one to go to: a refusal simply drops the address.
-  router_.route(kOpenUrl, Json{{"url", url}}, Reply([](Answer) {}),
+  router_.route(std::string(facilities::kOpenUrl), Json{{"url", url}}, Reply([](Answer) {}),
                 CallSource{.window = window_, .page_url = page == nullptr ? "" : page});
 }
 

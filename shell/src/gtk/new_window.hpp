@@ -2,7 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "router.hpp"
+#include "shell/router.hpp"
 #include "window.hpp"
 
 namespace shell::gtk {

@@ -2,7 +2,7 @@
 #include <gio/gio.h>
 
 #include "gobject.hpp"
-#include "platform.hpp"
+#include "shell/platform.hpp"
 
 namespace shell::platform {
 

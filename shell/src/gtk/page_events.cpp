@@ -1,7 +1,7 @@
 #include "page_events.hpp"
 
-#include "bridge.hpp"
-#include "origin.hpp"
+#include "page_global.hpp"
+#include "shell/origin.hpp"
 
 namespace shell::gtk {
 
@@ -9,13 +9,17 @@ namespace {
 
 // Runs in the shell's isolated world, out of reach of the page's scripts; the page's bridge
 // takes the event from there.
-constexpr const char* kDispatch =
-    "window.dispatchEvent(new CustomEvent(\"orvane:event\", { detail: message }));";
+constexpr std::string_view kDispatch =
+    "window.dispatchEvent(new CustomEvent(\"SHELL_GLOBAL:event\", { detail: message }));";
 
 }  // namespace
 
-PageEvents::PageEvents(Events& events, AppWindow& window, std::string app_origin)
-    : events_(events), window_(window), app_origin_(std::move(app_origin)) {
+PageEvents::PageEvents(Events& events, AppWindow& window, const AppConfig& config)
+    : events_(events),
+      window_(window),
+      app_origin_(app_origin(config.page_source)),
+      dispatch_(page_global::bind(kDispatch, config.page_global)),
+      world_(page_global::script_world(config.page_global)) {
   events_.attach(std::string(window_.label()), [this](std::string message) { deliver(message); });
   g_signal_connect(window_.web_view(), "load-changed", G_CALLBACK(&PageEvents::on_load_changed),
                    this);
@@ -41,9 +45,9 @@ void PageEvents::deliver(const std::string& message) {
   GVariantBuilder arguments;
   g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&arguments, "{sv}", "message", g_variant_new_string(message.c_str()));
-  webkit_web_view_call_async_javascript_function(view, kDispatch, -1,
-                                                 g_variant_builder_end(&arguments), kShellWorld,
-                                                 nullptr, nullptr, nullptr, nullptr);
+  webkit_web_view_call_async_javascript_function(
+      view, dispatch_.c_str(), static_cast<gssize>(dispatch_.size()),
+      g_variant_builder_end(&arguments), world_.c_str(), nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace shell::gtk

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "shell/config.hpp"
 #include "shell/events.hpp"
 #include "window.hpp"
 
@@ -13,7 +14,7 @@ namespace shell::gtk {
 // the page's listeners when another document replaces it.
 class PageEvents {
  public:
-  PageEvents(Events& events, AppWindow& window, std::string app_origin);
+  PageEvents(Events& events, AppWindow& window, const AppConfig& config);
   PageEvents(const PageEvents&) = delete;
   PageEvents& operator=(const PageEvents&) = delete;
   ~PageEvents();
@@ -25,6 +26,8 @@ class PageEvents {
   Events& events_;
   AppWindow& window_;
   std::string app_origin_;
+  std::string dispatch_;  // the script that hands a message to the page's bridge
+  std::string world_;
 };
 
 }  // namespace shell::gtk

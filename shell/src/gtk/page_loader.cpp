@@ -1,6 +1,6 @@
 #include "page_loader.hpp"
 
-#include "origin.hpp"
+#include "shell/origin.hpp"
 
 namespace shell::gtk {
 

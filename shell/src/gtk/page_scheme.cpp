@@ -6,8 +6,8 @@
 #include <string>
 
 #include "gobject.hpp"
-#include "origin.hpp"
 #include "page_files.hpp"
+#include "shell/origin.hpp"
 
 namespace shell::gtk {
 

@@ -2,10 +2,10 @@
 // native message handler. It carries messages from the page's bridge and hands the answers back.
 (() => {
   "use strict";
-  const handler = window.webkit.messageHandlers.orvane;
+  const handler = window.webkit.messageHandlers.SHELL_GLOBAL;
 
   const answer = (text) => {
-    window.dispatchEvent(new CustomEvent("orvane:answer", { detail: text }));
+    window.dispatchEvent(new CustomEvent("SHELL_GLOBAL:answer", { detail: text }));
   };
 
   // A message the native side could not take: every call in it gets the reason.
@@ -20,7 +20,7 @@
     answer(JSON.stringify(calls.map((call) => [call[0], 0, text])));
   };
 
-  window.addEventListener("orvane:call", (event) => {
+  window.addEventListener("SHELL_GLOBAL:call", (event) => {
     const message = event.detail;
     if (typeof message !== "string") return;
     // A lone surrogate has no UTF-8 form and would spoil the whole message on its way to the

@@ -8,11 +8,10 @@
 #include "file_drop.hpp"
 #include "gobject.hpp"
 #include "new_window.hpp"
-#include "origin.hpp"
 #include "page_events.hpp"
 #include "page_loader.hpp"
 #include "page_scheme.hpp"
-#include "platform.hpp"
+#include "shell/platform.hpp"
 #include "window.hpp"
 
 namespace shell::platform {
@@ -49,14 +48,14 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
     gtk::register_page_scheme(context.get(), *page_root);
   }
 
-  gtk::Bridge bridge(router, config.page_source);
+  gtk::Bridge bridge(router, config);
   gtk::AppWindow window(window_config, config.security, context.get(), bridge.content(),
                         dev_server);
   bridge.attach(window);
   g_signal_connect(window.native(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
   Events& events = router.events();
-  gtk::PageEvents page_events(events, window, app_origin(config.page_source));
+  gtk::PageEvents page_events(events, window, config);
   gtk::NewWindowPolicy new_windows(router, window);
   std::optional<gtk::FileDrop> file_drop;
   if (window_config.drag_drop) {

@@ -1,23 +1,10 @@
 #include "window.hpp"
 
-#include "gobject.hpp"
+#include "web_view.hpp"
 
 namespace shell::gtk {
 
 namespace {
-
-GObjectPtr<WebKitSettings> make_settings(const WindowConfig& config, bool devtools) {
-  GObjectPtr<WebKitSettings> settings(webkit_settings_new());
-  webkit_settings_set_enable_javascript(settings.get(), !config.javascript_disabled);
-  webkit_settings_set_enable_developer_extras(settings.get(), devtools);
-  // A page of our own has no use for the browser's navigation gestures.
-  webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
-  // A one-page interface gains nothing from the GL compositor: without it the web process is
-  // about 60 MiB smaller and the page is up sooner.
-  webkit_settings_set_hardware_acceleration_policy(settings.get(),
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  return settings;
-}
 
 // Without a compositor a client-side frame has no shadow to draw and would show as a solid
 // border: the window is then simply undecorated. With one, an empty title bar keeps the
@@ -78,12 +65,7 @@ AppWindow::AppWindow(const WindowConfig& config, const Security& security,
   apply_geometry(window_, config);
   apply_behaviour(window_, config);
 
-  auto settings = make_settings(config, devtools);
-  const char* policy =
-      security.content_security_policy ? security.content_security_policy->c_str() : nullptr;
-  web_view_ = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
-                   "settings", settings.get(), "default-content-security-policy", policy, nullptr));
+  web_view_ = create_web_view(config, security, context, content, devtools);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
 }
 

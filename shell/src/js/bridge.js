@@ -1,10 +1,11 @@
-// The page's side of the bridge, in the page's own script world: `window.orvane.invoke`.
+// The page's side of the bridge, in the page's own script world: `window.SHELL_GLOBAL.invoke`,
+// under the global the application names.
 // Calls made in the same turn of the event loop travel as one message. The message goes to the
 // relay in the shell's isolated world through a DOM event: the page's scripts cannot reach the
 // native message handler, and frames of other origins cannot reach this window.
 (() => {
   "use strict";
-  if (Object.prototype.hasOwnProperty.call(window, "orvane")) return;
+  if (Object.prototype.hasOwnProperty.call(window, "SHELL_GLOBAL")) return;
 
   // The native side refuses a message beyond these limits whole, so a call beyond them is refused
   // here before anything is sent, and a message never holds more than a quarter of the size limit
@@ -22,7 +23,7 @@
 
   const post = (entries) => {
     const message = "[" + entries.join(",") + "]";
-    window.dispatchEvent(new CustomEvent("orvane:call", { detail: message }));
+    window.dispatchEvent(new CustomEvent("SHELL_GLOBAL:call", { detail: message }));
   };
 
   const flush = () => {
@@ -50,7 +51,7 @@
     for (const call of calls) call.reject(gone);
   });
 
-  window.addEventListener("orvane:answer", (event) => {
+  window.addEventListener("SHELL_GLOBAL:answer", (event) => {
     if (typeof event.detail !== "string") return;
     let answers;
     try {
@@ -172,7 +173,7 @@
   const handlers = new Map();
   let nextHandler = 1;
 
-  window.addEventListener("orvane:event", (event) => {
+  window.addEventListener("SHELL_GLOBAL:event", (event) => {
     if (typeof event.detail !== "string") return;
     let message;
     try {
@@ -214,7 +215,7 @@
   const emit = (event, payload) => invoke("event.emit", { event, payload });
   const emitTo = (target, event, payload) => invoke("event.emit_to", { target, event, payload });
 
-  Object.defineProperty(window, "orvane", {
+  Object.defineProperty(window, "SHELL_GLOBAL", {
     value: Object.freeze({ invoke, listen, emit, emitTo }),
     enumerable: false,
     configurable: false,

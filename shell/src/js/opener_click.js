@@ -13,7 +13,7 @@
     if (typeof address !== "string" || address === "") return;
     if (!schemes.some((scheme) => address.startsWith(scheme))) return;
     event.preventDefault();
-    window.orvane.invoke("opener.open_url", { url: address }).catch((reason) => {
+    window.SHELL_GLOBAL.invoke("opener.open_url", { url: address }).catch((reason) => {
       console.warn("the link was not opened:", reason);
     });
   };

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform.hpp"
+#include "shell/platform.hpp"
 #include "shell/windows_text.hpp"
 
 namespace shell::platform {

@@ -2,7 +2,7 @@
 // shellapi.h needs the base Windows types in front of it.
 #include <shellapi.h>
 
-#include "platform.hpp"
+#include "shell/platform.hpp"
 #include "shell/windows_text.hpp"
 
 namespace shell::platform {

@@ -2,10 +2,10 @@
 // objbase.h needs the base Windows types in front of it.
 #include <objbase.h>
 
-#include "platform.hpp"
+#include "shell/platform.hpp"
+#include "shell/win32/window.hpp"
 #include "shell/windows_text.hpp"
 #include "web_view.hpp"
-#include "window.hpp"
 
 namespace shell::platform {
 

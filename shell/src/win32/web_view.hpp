@@ -3,9 +3,9 @@
 #include <expected>
 #include <string>
 
-#include "router.hpp"
 #include "shell/config.hpp"
-#include "window.hpp"
+#include "shell/router.hpp"
+#include "shell/win32/window.hpp"
 
 namespace shell::win32 {
 

@@ -1,4 +1,4 @@
-#include "window.hpp"
+#include "shell/win32/window.hpp"
 
 #include <dwmapi.h>
 #include <shellscalingapi.h>

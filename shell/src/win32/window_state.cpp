@@ -3,8 +3,8 @@
 
 #include <vector>
 
+#include "shell/win32/window.hpp"
 #include "shell/windows_text.hpp"
-#include "window.hpp"
 
 namespace shell::win32 {
 

@@ -9,19 +9,25 @@
 
 #include "shell/invoke.hpp"
 
-namespace shell::facilities {
+namespace shell {
+
+// What a member that is present but null means. Each reader of arguments says which it wants:
+// the shell's operations treat null as leaving an argument out, since pages pass optional
+// arguments as null; the application's commands take plain required values, for which null is a
+// value of the wrong type.
+enum class NullMember { absent, wrong_type };
 
 // Reads the members of a call's argument object. Every failure is the text the page gets, naming
 // the argument: "invalid args `{key}` for command `{command}`: {reason}".
 class Arguments {
  public:
-  explicit Arguments(const Invoke& call) : call_(call) {}
+  Arguments(const Invoke& call, NullMember null) : call_(call), null_(null) {}
 
   std::expected<std::string, std::string> text(std::string_view key) const;
   std::expected<std::uint64_t, std::string> id(std::string_view key) const;
   std::expected<double, std::string> number(std::string_view key) const;
   std::expected<std::vector<std::string>, std::string> texts(std::string_view key) const;
-  // Absent and null are the same: no value.
+  // No value when absent (or null, when null means absent).
   std::expected<std::optional<std::string>, std::string> optional_text(std::string_view key) const;
   // Any JSON value; null when absent.
   std::expected<Json, std::string> value(std::string_view key) const;
@@ -34,6 +40,7 @@ class Arguments {
   std::expected<const Json*, std::string> member(std::string_view key, bool required) const;
 
   const Invoke& call_;
+  NullMember null_;
 };
 
-}  // namespace shell::facilities
+}  // namespace shell

@@ -7,7 +7,7 @@
 #include <stop_token>
 #include <thread>
 
-#include "commands/token_store.hpp"
+#include "token_store/token_store.hpp"
 
 // The token lives in one item of the desktop's Secret Service, found by both attributes of our
 // schema. Every call runs on the window's thread, so each operation is bounded in time, and none

@@ -1,4 +1,4 @@
-#include "commands/token_store.hpp"
+#include "token_store/token_store.hpp"
 
 // For builds without a credential store: every operation says so instead of pretending.
 namespace commands::token_store {

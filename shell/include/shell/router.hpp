@@ -5,11 +5,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "permissions.hpp"
 #include "shell/config.hpp"
+#include "shell/desktop.hpp"
 #include "shell/events.hpp"
 #include "shell/facility.hpp"
 #include "shell/invoke.hpp"
+#include "shell/permissions.hpp"
 #include "shell/state_registry.hpp"
 #include "shell/window.hpp"
 
@@ -28,11 +29,11 @@ struct CallSource {
 class Router {
  public:
   Router(const AppConfig& config, std::vector<Facility> facilities, CommandHandler handler,
-         const StateRegistry& states);
+         const StateRegistry& states, Desktop desktop);
 
   void route(std::string command, Payload payload, Reply reply, const CallSource& source);
 
-  // The facilities' page scripts, in registration order.
+  // The facilities' page scripts, in registration order, with the page global put in.
   const std::vector<std::string>& page_scripts() const { return page_scripts_; }
 
   // The events between the shell and the windows' pages.
@@ -46,6 +47,7 @@ class Router {
   std::vector<std::string> page_scripts_;
   CommandHandler handler_;
   const StateRegistry& states_;
+  Desktop desktop_;
   Events events_;
 };
 

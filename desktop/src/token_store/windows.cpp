@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "commands/token_store.hpp"
 #include "shell/windows_text.hpp"
+#include "token_store/token_store.hpp"
 
 // The token lives in the Windows credential manager as a generic credential whose secret is the
 // token in UTF-16LE, the form the manager keeps a password given as text.

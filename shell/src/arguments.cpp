@@ -1,6 +1,8 @@
-#include "arguments.hpp"
+#include "shell/arguments.hpp"
 
-namespace shell::facilities {
+#include "text.hpp"
+
+namespace shell {
 
 namespace {
 
@@ -17,7 +19,7 @@ std::string describe(const Json& value) {
     case Json::value_t::number_float:
       return "floating point `" + value.dump() + "`";
     case Json::value_t::string:
-      return "string " + value.dump(-1, ' ', false, Json::error_handler_t::replace);
+      return "string " + text::lossy_dump(value);
     case Json::value_t::array:
       return "sequence";
     case Json::value_t::object:
@@ -50,7 +52,8 @@ std::expected<const Json*, std::string> Arguments::member(std::string_view key,
   }
   const Json* found = nullptr;
   if (json->is_object()) {
-    if (const auto entry = json->find(key); entry != json->end() && !entry->is_null()) {
+    if (const auto entry = json->find(key);
+        entry != json->end() && !(entry->is_null() && null_ == NullMember::absent)) {
       found = &*entry;
     }
   }
@@ -116,4 +119,4 @@ std::expected<Json, std::string> Arguments::value(std::string_view key) const {
   return *found == nullptr ? Json(nullptr) : **found;
 }
 
-}  // namespace shell::facilities
+}  // namespace shell

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+// The desktop's well-known folders of the user running the program.
+enum class Directory {
+  home,
+  cache,
+  config,
+  data,
+  local_data,
+  document,
+  download,
+  picture,
+  public_share,
+  video,
+  audio,
+  desktop,
+  templates,
+  runtime,
+  temp,
+  resource,  // the folder of the running executable, where its resources sit
+};
+
+// What facilities may ask of the desktop the shell runs on. The backend the build selects
+// provides it, so that the facilities themselves stay free of any platform.
+struct Desktop {
+  // Opens an address that the opener admitted with the desktop's default handler for it, through
+  // the desktop's API (never a command line). Returns once the handler has been asked.
+  std::expected<void, std::string> (*open_url)(std::string_view url) = nullptr;
+  std::expected<std::filesystem::path, std::string> (*known_directory)(Directory directory) =
+      nullptr;
+};
+
+}  // namespace shell
