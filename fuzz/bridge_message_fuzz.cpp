@@ -53,13 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   std::size_t sent = 0;
-  auto replies = shell::bridge::open_batch(ids, [&](std::string answers) {
+  shell::bridge::AnswerBatch batch(ids, [&](std::string answers) {
     ++sent;
     const Json parsed = Json::parse(answers, nullptr, /*allow_exceptions=*/false);
     FUZZ_CHECK(parsed.is_array() && parsed.size() == ids.size());
   });
-  for (std::size_t i = 0; i < replies.size(); ++i) {
-    replies[i].reject("Command " + (*calls)[i].command + " not found");
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    batch.take(i).reject("Command " + (*calls)[i].command + " not found");
   }
   FUZZ_CHECK(sent == 1);
   return 0;

@@ -11,6 +11,7 @@
 #include <libsecret/secret.h>
 #include <signal.h>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -105,10 +106,15 @@ std::string saved(std::string_view token) {
   return loaded->value_or("load found nothing");
 }
 
-std::string all_bytes(std::size_t size) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 % 256);
-  return bytes;
+// U+0000 onwards, surrogates left out, as UTF-8, to at least `size` bytes.
+std::string all_characters(std::size_t size) {
+  std::string text;
+  for (gunichar c = 0; text.size() < size; c = (c + 1) % 0x20000) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    std::array<gchar, 6> buffer{};
+    text.append(buffer.data(), static_cast<std::size_t>(g_unichar_to_utf8(c, buffer.data())));
+  }
+  return text;
 }
 
 TEST(TokenStore, KeepsEveryByteOfTheToken) {
@@ -122,7 +128,7 @@ TEST(TokenStore, KeepsEveryByteOfTheToken) {
       {"NUL only", std::string(1, '\0')},
       {"non-ASCII", "Zürich \u6771\u4eac \U0001F510"},
       {"quotes, backslashes, blanks", " \"a\\b\"\t\n "},
-      {"100 KB of every byte value", all_bytes(100 * 1024)},
+      {"100 KB of every character of the first two planes", all_characters(100 * 1024)},
       {"the largest accepted", std::string(kMaxTokenBytes, 'x')},
   };
   for (const Case& c : cases) {
@@ -170,6 +176,24 @@ TEST(TokenStore, LeavesEntriesThatShareOneAttribute) {
 
   EXPECT_EQ(g_list_length(entries("ORVANE_VPN_SESSION_TOKEN", "someone-else").get()), 1u);
   EXPECT_EQ(g_list_length(entries("ANOTHER_TARGET", "vudoruruv").get()), 1u);
+}
+
+// Another program can write the item; what is not UTF-8 has no text form for the page.
+TEST(TokenStore, AStoredTokenThatIsNotUtf8IsAnError) {
+  for (const std::string& bytes :
+       {std::string("ab\xff"), std::string("\xc3"), std::string("a\0\xed\xa0\x80", 5)}) {
+    GError* raw = nullptr;
+    std::unique_ptr<SecretValue, Releaser<secret_value_unref>> value(
+        secret_value_new(bytes.data(), static_cast<gssize>(bytes.size()), "text/plain"));
+    EXPECT_TRUE(secret_password_store_binary_sync(
+        &kEntrySchema, SECRET_COLLECTION_DEFAULT, "planted", value.get(), nullptr, &raw, "target",
+        "ORVANE_VPN_SESSION_TOKEN", "user", "vudoruruv", static_cast<const char*>(nullptr)));
+    ErrorPtr error(raw);
+    EXPECT_EQ(error, nullptr) << error->message;
+    EXPECT_EQ(load(),
+              std::unexpected(std::string(kPrefix) + "the stored token is not valid UTF-8"));
+  }
+  EXPECT_EQ(remove(), true);
 }
 
 // Past the bus's message limit the bus drops the connection, and the process's session bus would

@@ -1,45 +1,66 @@
 #include "shell/answer_batch.hpp"
 
-#include <memory>
-
 #include "shell/bridge_protocol.hpp"
+#include "utf8.hpp"
 
 namespace shell::bridge {
 
 namespace {
 
-struct Batch {
+constexpr std::string_view kTooLarge = "the answer is larger than the 64 MiB limit";
+constexpr std::string_view kNotText = "the answer is not valid UTF-8 text";
+static_assert(kMaxAnswerBytes == 64 * 1024 * 1024, "the error text names the limit");
+
+Answer refusal(std::string_view why) {
+  return {.ok = false, .json = Json(std::string(why)).dump()};
+}
+
+}  // namespace
+
+struct AnswerBatch::State {
   std::vector<Answered> answers;
   std::size_t outstanding = 0;
+  std::size_t answered_bytes = 0;
   std::move_only_function<void(std::string)> send;
 
   void settle(std::size_t index, Answer answer) {
+    // The page's web view takes the answers as text: one that is not would spoil all of them.
+    if (answer.json.size() > kMaxAnswerBytes) {
+      answer = refusal(kTooLarge);
+    } else if (!is_utf8(answer.json)) {
+      answer = refusal(kNotText);
+    }
+    answered_bytes += answer.json.size();
     answers[index].answer = std::move(answer);
+    finish_one();
+  }
+
+  void finish_one() {
     if (--outstanding == 0) send(encode_answers(answers));
   }
 };
 
-}  // namespace
+AnswerBatch::AnswerBatch(const std::vector<std::uint64_t>& ids,
+                         std::move_only_function<void(std::string)> send)
+    : state_(std::make_shared<State>()) {
+  state_->outstanding = ids.size();
+  state_->send = std::move(send);
+  state_->answers.reserve(ids.size());
+  for (const auto id : ids) state_->answers.push_back({.id = id, .answer = {}});
+  if (ids.empty()) state_->send(encode_answers({}));
+}
 
-std::vector<Reply> open_batch(const std::vector<std::uint64_t>& ids,
-                              std::move_only_function<void(std::string)> send) {
-  auto batch = std::make_shared<Batch>();
-  batch->outstanding = ids.size();
-  batch->send = std::move(send);
-  batch->answers.reserve(ids.size());
-  for (const auto id : ids) batch->answers.push_back({.id = id, .answer = {}});
-  if (ids.empty()) {
-    batch->send(encode_answers({}));
-    return {};
-  }
+Reply AnswerBatch::take(std::size_t index) {
+  return Reply([state = state_, index](Answer answer) { state->settle(index, std::move(answer)); });
+}
 
-  std::vector<Reply> replies;
-  replies.reserve(ids.size());
-  for (std::size_t index = 0; index < ids.size(); ++index) {
-    replies.emplace_back(
-        [batch, index](Answer answer) { batch->settle(index, std::move(answer)); });
-  }
-  return replies;
+bool AnswerBatch::full() const {
+  return state_->answered_bytes >= kMaxAnswerBytes;
+}
+
+void AnswerBatch::hand_back(std::size_t index) {
+  state_->answers[index].handed_back = true;
+  state_->finish_one();
 }
 
 }  // namespace shell::bridge

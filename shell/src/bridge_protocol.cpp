@@ -12,7 +12,9 @@ namespace {
 constexpr std::string_view kMalformed = "malformed bridge message";
 constexpr std::string_view kTooLarge = "the call is larger than the 64 MiB limit";
 constexpr std::string_view kTooDeep = "the arguments are nested deeper than 128 levels";
-static_assert(kMaxMessageBytes == 64 * 1024 * 1024 && kMaxPayloadDepth == 128,
+constexpr std::string_view kTooMany = "the message holds more than 4096 calls";
+static_assert(kMaxMessageBytes == 64 * 1024 * 1024 && kMaxPayloadDepth == 128 &&
+                  kMaxCallsPerMessage == 4096,
               "the error texts name the limits");
 
 // The message itself and its entry are two levels above any payload.
@@ -25,15 +27,19 @@ class DepthLimitedBuilder {
  public:
   explicit DepthLimitedBuilder(Json& root) : dom_(root, /*allow_exceptions=*/false) {}
 
-  bool null() { return dom_.null(); }
-  bool boolean(bool value) { return dom_.boolean(value); }
-  bool number_integer(Json::number_integer_t value) { return dom_.number_integer(value); }
-  bool number_unsigned(Json::number_unsigned_t value) { return dom_.number_unsigned(value); }
-  bool number_float(Json::number_float_t value, const std::string& text) {
-    return dom_.number_float(value, text);
+  bool null() { return scalar() && dom_.null(); }
+  bool boolean(bool value) { return scalar() && dom_.boolean(value); }
+  bool number_integer(Json::number_integer_t value) {
+    return scalar() && dom_.number_integer(value);
   }
-  bool string(std::string& value) { return dom_.string(value); }
-  bool binary(Json::binary_t& value) { return dom_.binary(value); }
+  bool number_unsigned(Json::number_unsigned_t value) {
+    return scalar() && dom_.number_unsigned(value);
+  }
+  bool number_float(Json::number_float_t value, const std::string& text) {
+    return scalar() && dom_.number_float(value, text);
+  }
+  bool string(std::string& value) { return scalar() && dom_.string(value); }
+  bool binary(Json::binary_t& value) { return scalar() && dom_.binary(value); }
   bool start_object(std::size_t size) { return enter() && dom_.start_object(size); }
   bool key(std::string& name) { return dom_.key(name); }
   bool end_object() { return leave() && dom_.end_object(); }
@@ -44,10 +50,24 @@ class DepthLimitedBuilder {
     return dom_.parse_error(position, token, error);
   }
 
-  bool too_deep() const { return too_deep_; }
+  // Why the parse stopped short, if a limit stopped it.
+  std::optional<std::string_view> limit() const {
+    if (too_many_) return kTooMany;
+    if (too_deep_) return kTooDeep;
+    return std::nullopt;
+  }
 
  private:
+  // Every value in the message's own array is counted as a call as it opens, so a message of
+  // millions of calls stops at the first one too many.
+  bool count_entry() {
+    if (depth_ != 1 || ++calls_ <= kMaxCallsPerMessage) return true;
+    too_many_ = true;
+    return false;
+  }
+  bool scalar() { return count_entry(); }
   bool enter() {
+    if (!count_entry()) return false;
     if (++depth_ <= kMaxMessageDepth) return true;
     too_deep_ = true;
     return false;
@@ -59,7 +79,9 @@ class DepthLimitedBuilder {
 
   nlohmann::detail::json_sax_dom_parser<Json> dom_;
   std::size_t depth_ = 0;
+  std::size_t calls_ = 0;
   bool too_deep_ = false;
+  bool too_many_ = false;
 };
 
 // The code unit of the escape "\uXXXX" at `at`, if there is one.
@@ -114,7 +136,7 @@ std::expected<Json, std::string> parse_limited(std::string_view text) {
   Json parsed;
   DepthLimitedBuilder builder(parsed);
   if (Json::sax_parse(text, &builder, Json::input_format_t::json, /*strict=*/true)) return parsed;
-  return std::unexpected(std::string(builder.too_deep() ? kTooDeep : kMalformed));
+  return std::unexpected(std::string(builder.limit().value_or(kMalformed)));
 }
 
 constexpr std::array<std::int8_t, 256> base64_table() {
@@ -180,8 +202,12 @@ std::string encode_answers(std::span<const Answered> answers) {
     if (out.size() > 1) out += ',';
     out += '[';
     out += std::to_string(entry.id);
-    out += entry.answer.ok ? ",1," : ",0,";
-    out += entry.answer.json;
+    if (entry.handed_back) {
+      out += ",2,null";
+    } else {
+      out += entry.answer.ok ? ",1," : ",0,";
+      out += entry.answer.json;
+    }
     out += ']';
   }
   out += ']';

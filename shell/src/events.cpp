@@ -17,8 +17,24 @@ void Events::detach(std::string_view window_label) {
   forget(window_label);
 }
 
-std::uint64_t Events::listen(Scope scope, std::string_view window_label, std::string event,
-                             std::uint64_t handler) {
+std::expected<std::uint64_t, std::string> Events::listen(Scope scope, std::string_view window_label,
+                                                         std::string event, std::uint64_t handler) {
+  std::size_t of_page = 0;
+  std::size_t of_event = 0;
+  for (const auto& [id, listener] : listeners_) {
+    if (listener.window_label != window_label) continue;
+    ++of_page;
+    if (listener.scope == scope && listener.event == event) ++of_event;
+  }
+  static_assert(kMaxListenersPerPage == 4096 && kMaxListenersPerEvent == 1024,
+                "the error texts name the limits");
+  if (of_page >= kMaxListenersPerPage) {
+    return std::unexpected("the page already has 4096 listeners, the most it may have");
+  }
+  if (of_event >= kMaxListenersPerEvent) {
+    return std::unexpected("the page already has 1024 listeners for \"" + event +
+                           "\", the most one event may have");
+  }
   const std::uint64_t id = next_id_++;
   listeners_.emplace(id, Listener{.scope = scope,
                                   .window_label = std::string(window_label),

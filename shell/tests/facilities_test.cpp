@@ -53,7 +53,7 @@ class FacilitiesTest : public ::testing::Test {
   std::vector<Json> delivered;
 };
 
-TEST(AddressPattern, AdmitsTheFourSchemesFollowedByAWordCharacterAndOneMore) {
+TEST(AddressPattern, AdmitsTheFourSchemesFollowedByAWordCharacterAndOneMoreInExpectedForms) {
   struct Case {
     std::string url;
     std::string problem;  // empty: admitted
@@ -64,7 +64,25 @@ TEST(AddressPattern, AdmitsTheFourSchemesFollowedByAWordCharacterAndOneMore) {
       {"http://a.b", ""},
       {"https://x/", ""},
       {"https://_-", ""},
-      {"http://ab\n", ""},  // the word character run may be one character
+      {"https://a.example/p?q=1&r=%22x%22#f", ""},
+      {"mailto:team@orvane.example", ""},
+      {"https://a.example/@user", ""},  // an @ past the host names no user
+      {"http://ab\n", "it contains a control character"},
+      {"https://ab\x7f", "it contains a control character"},
+      {"https://ab\u0085", "it contains a control character"},
+      {"https://ab cd", "it contains a space"},
+      {"https://ab\u00a0cd", "it contains a space"},
+      {"https://ab\u3000", "it contains a space"},
+      {"https://ab/\"x", "it contains a quotation mark"},
+      {"https://ab/'x", "it contains a quotation mark"},
+      {"https://ab/`x", "it contains a quotation mark"},
+      {"https://ab/\u202egpj.exe", "it contains a bidirectional formatting character"},
+      {"https://ab\u2066", "it contains a bidirectional formatting character"},
+      {"https://ab\u200f", "it contains a bidirectional formatting character"},
+      {"https://bank.example@evil.example/",
+       "it names a user before the host, which hides the host it opens"},
+      {"http://user:pw@evil.example",
+       "it names a user before the host, which hides the host it opens"},
       {"ftp://files", "only mailto:, tel:, http:// and https:// addresses are opened"},
       {"javascript:alert(1)", "only mailto:, tel:, http:// and https:// addresses are opened"},
       {"file:///etc/passwd", "only mailto:, tel:, http:// and https:// addresses are opened"},

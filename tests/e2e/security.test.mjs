@@ -1,5 +1,6 @@
-// Only the application's own page reaches the native side: not frames of other origins inside it,
-// and not pages of other origins that the window navigates to.
+// Only the application's own page reaches the native side: frames of other origins inside it
+// (another host, and another port of the app's own host) find no bridge, and the window never
+// leaves the app's page.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
@@ -18,7 +19,11 @@ let app;
 before(async () => {
   display = await startDisplay();
   foreignPages = await startServer({
-    routes: { "/frame.html": "frame.html", "/foreign.html": "foreign.html", "/attempts.js": "attempts.js" },
+    routes: {
+      "/frame.html": "frame.html",
+      "/foreign.html": () => ["text/html", "<p>foreign</p>"],
+      "/attempts.js": "attempts.js",
+    },
   });
   appPages = await startServer({
     port: 1420,
@@ -59,25 +64,8 @@ test("cross-origin frames find no bridge and cannot reach the app page's", async
   assert.equal(status, disconnected);
 });
 
-test("another port of the app's host gets the bridge but every call is refused", async () => {
-  const got = await reports().next("foreign-localhost");
-  assert.equal(got.orvane, "object");
-  assert.deepEqual(got.invoke, { made: false, error: "Command connect_tunnel not allowed by ACL" });
-  assert.deepEqual(got.version, { made: false, error: "Command app.version not allowed by ACL" });
-  assert.deepEqual(got.handler, unreachable);
-});
-
-test("another host gets no bridge at all", async () => {
-  const got = await reports().next("foreign-127.0.0.1");
-  assert.equal(got.orvane, "undefined");
-  assert.equal(got.webkit, "undefined");
-  assert.deepEqual(got.invoke, unreachable);
-  assert.deepEqual(got.handler, unreachable);
-  assert.deepEqual(got.event, { made: true, result: "dispatched" });
-});
-
-test("back on the app's page, nothing the others tried has run", async () => {
-  const { status, version } = await reports().next("back");
+test("the window stays on the app's page when sent to another origin", async () => {
+  const { href, status } = await reports().next("stayed");
+  assert.equal(href, "http://localhost:1420/index.html");
   assert.equal(status, disconnected);
-  assert.equal(version, "0.1.0");
 });

@@ -1,5 +1,6 @@
 #include <libsecret/secret.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -22,6 +23,7 @@ constexpr const char* kTarget = "ORVANE_VPN_SESSION_TOKEN";
 constexpr const char* kUser = "vudoruruv";
 constexpr const char* kLabel = "Orvane VPN session token";
 constexpr std::string_view kLocked = "the collection holding the token is locked";
+constexpr std::string_view kNotText = "the stored token is not valid UTF-8";
 constexpr std::chrono::seconds kBound{3};
 
 // A message larger than the bus accepts (32 MiB by default) makes the bus drop the connection,
@@ -155,6 +157,17 @@ std::expected<ItemListPtr, std::string> find_entries(const Deadline& deadline,
   return items;
 }
 
+// Another program may have written the item: only UTF-8 text is a token, since the answer to the
+// page is text. A NUL is a character like any other here, which g_utf8_validate_len would refuse.
+bool is_utf8(std::string_view bytes) {
+  for (std::size_t at = 0; at <= bytes.size();) {
+    const auto end = std::min(bytes.find('\0', at), bytes.size());
+    if (!g_utf8_validate_len(bytes.data() + at, end - at, nullptr)) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
 SecretItem* item_of(const GList* node) {
   return SECRET_ITEM(node->data);
 }
@@ -193,7 +206,9 @@ std::expected<std::optional<std::string>, std::string> load() {
     if (!value) return failure("the token's entry holds no secret");
     gsize length = 0;
     const gchar* bytes = secret_value_get(value.get(), &length);
-    return std::string(bytes, length);
+    const std::string_view token(bytes, length);
+    if (!is_utf8(token)) return failure(kNotText);
+    return std::string(token);
   }
   if (locked) return failure(kLocked);
   return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,28 @@
 
 namespace shell::bridge {
 
-// One reply per call of a message. When the last of them has answered (or been dropped, which
-// rejects it), `send` gets the encoded answers of all of them, once.
-std::vector<Reply> open_batch(const std::vector<std::uint64_t>& ids,
-                              std::move_only_function<void(std::string)> send);
+// The answers of one message are at most this large, whatever the page asks: the calls of a
+// message stop being run once their answers reach it, and go back to the page to be sent again.
+inline constexpr std::size_t kMaxAnswerBytes = 64 * 1024 * 1024;
+
+// The replies to the calls of one message. When every call has answered (or been dropped, which
+// rejects it, or been handed back unrun), `send` gets the encoded answers of all of them, once.
+class AnswerBatch {
+ public:
+  AnswerBatch(const std::vector<std::uint64_t>& ids,
+              std::move_only_function<void(std::string)> send);
+
+  // The reply of call `index`, to be taken once.
+  Reply take(std::size_t index);
+  // Whether the answers so far have reached the limit, so that the calls not yet run should be
+  // handed back instead.
+  bool full() const;
+  // Hands call `index`, not taken, back to the page unrun.
+  void hand_back(std::size_t index);
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
 
 }  // namespace shell::bridge

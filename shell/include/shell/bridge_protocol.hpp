@@ -12,7 +12,8 @@
 // The messages between the page's bridge script and the native side. A message carries every call
 // the page made in one turn of its event loop: [[id, command, kind, payload], ...], where kind 0
 // means the payload is the JSON value itself and kind 1 that it is base64 text of raw bytes. The
-// answer carries one entry per call: [[id, ok, value], ...], with ok 1 or 0.
+// answer carries one entry per call: [[id, ok, value], ...], with ok 1 or 0, or [id, 2, null] for
+// a call that was not run and is to be sent again.
 namespace shell::bridge {
 
 struct Call {
@@ -24,12 +25,14 @@ struct Call {
 struct Answered {
   std::uint64_t id = 0;
   Answer answer;
+  bool handed_back = false;  // not run: the page sends the call again
 };
 
 // What one message may carry. The page's bridge refuses a call beyond these before posting it;
 // a message that still exceeds them is refused whole, before anything in it runs.
 inline constexpr std::size_t kMaxMessageBytes = 64 * 1024 * 1024;
 inline constexpr std::size_t kMaxPayloadDepth = 128;
+inline constexpr std::size_t kMaxCallsPerMessage = 4096;
 
 // The calls of one message, or why the message cannot be read. Nesting is counted from the
 // payload down (an object holding an array is two levels). Half of a surrogate pair escaped on

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <map>
 #include <string>
@@ -24,10 +25,15 @@ class Events {
   void attach(std::string window_label, Sink sink);
   void detach(std::string_view window_label);
 
+  // What one page may hold: a page that adds listeners in a loop must not grow the process
+  // without end, nor make every emit walk millions of them.
+  static constexpr std::size_t kMaxListenersPerPage = 4096;
+  static constexpr std::size_t kMaxListenersPerEvent = 1024;
+
   // Registers a listener of the page in `window_label`; `handler` is the page's own number for
-  // the function to call. Returns the listener's id.
-  std::uint64_t listen(Scope scope, std::string_view window_label, std::string event,
-                       std::uint64_t handler);
+  // the function to call. Returns the listener's id, or why the page may not add another.
+  std::expected<std::uint64_t, std::string> listen(Scope scope, std::string_view window_label,
+                                                   std::string event, std::uint64_t handler);
   // Returns whether a listener with that id was registered for `event`.
   bool unlisten(Scope scope, std::string_view event, std::uint64_t id);
   // The page of `window_label` is gone: so are its listeners.

@@ -39,8 +39,10 @@ Facility app() {
     if (!event) return call.reply.reject(event.error());
     auto handler = args.id("handler");
     if (!handler) return call.reply.reject(handler.error());
-    call.reply.resolve(Json(context.events.listen(Events::Scope::app, context.window.label(),
-                                                  std::move(*event), *handler)));
+    auto listener = context.events.listen(Events::Scope::app, context.window.label(),
+                                          std::move(*event), *handler);
+    if (!listener) return call.reply.reject(listener.error());
+    call.reply.resolve(Json(*listener));
   });
   offer(facility, "app.remove_listener", [](Invoke& call, FacilityContext& context) {
     const Arguments args = arguments(call);

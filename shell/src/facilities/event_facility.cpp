@@ -23,8 +23,10 @@ Facility event() {
     if (!event) return call.reply.reject(event.error());
     auto handler = args.id("handler");
     if (!handler) return call.reply.reject(handler.error());
-    call.reply.resolve(Json(context.events.listen(Events::Scope::event, context.window.label(),
-                                                  std::move(*event), *handler)));
+    auto listener = context.events.listen(Events::Scope::event, context.window.label(),
+                                          std::move(*event), *handler);
+    if (!listener) return call.reply.reject(listener.error());
+    call.reply.resolve(Json(*listener));
   });
   // Stopping a listener that is already gone is no error: the page's intent holds.
   offer(facility, "event.unlisten", [](Invoke& call, FacilityContext& context) {

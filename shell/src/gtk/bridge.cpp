@@ -4,10 +4,12 @@
 #include <string_view>
 
 #include "page_global.hpp"
+#include "page_scripts.hpp"
 #include "shell/answer_batch.hpp"
 #include "shell/bridge_protocol.hpp"
 #include "shell/origin.hpp"
 #include "shell_js/bridge.hpp"
+#include "shell_js/dialogs.hpp"
 #include "shell_js/relay.hpp"
 
 namespace shell::gtk {
@@ -26,20 +28,24 @@ struct UserScriptUnref {
 };
 using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
 
+constexpr std::string_view kNotOwnPage =
+    "the calls of a page other than the application's own are refused";
+
 // User-script patterns match hosts without their port, so this admits every port of the app's
-// host; the router refuses calls from any page whose full origin is not the app's.
-std::string url_pattern(const PageSource& source) {
-  std::string origin = app_origin(source);
-  const auto host_start = origin.find("://") + 3;
-  if (const auto port = origin.find(':', host_start); port != std::string::npos) {
-    origin.erase(port);
+// host; each script checks the full origin itself.
+std::string url_pattern(const std::string& origin) {
+  std::string pattern = origin;
+  const auto host_start = pattern.find("://") + 3;
+  if (const auto port = pattern.find(':', host_start); port != std::string::npos) {
+    pattern.erase(port);
   }
-  return origin + "/*";
+  return pattern + "/*";
 }
 
 void add_script(WebKitUserContentManager* content, std::string_view source, const char* world,
-                const std::string& pattern) {
-  const std::string text(source);
+                const std::string& origin) {
+  const std::string text = only_in_app_document(source, origin);
+  const std::string pattern = url_pattern(origin);
   const std::array<const char*, 2> allow{pattern.c_str(), nullptr};
   UserScriptPtr script(
       world == nullptr
@@ -58,12 +64,13 @@ Bridge::Bridge(Router& router, const AppConfig& config)
     : router_(router),
       handler_(config.page_global),
       world_(page_global::script_world(config.page_global)),
-      content_(webkit_user_content_manager_new()) {
-  const std::string pattern = url_pattern(config.page_source);
-  add_script(content_.get(), page_global::bind(js::kRelay, handler_), world_.c_str(), pattern);
-  add_script(content_.get(), page_global::bind(js::kBridge, handler_), nullptr, pattern);
+      content_(webkit_user_content_manager_new()),
+      app_origin_(app_origin(config.page_source)) {
+  add_script(content_.get(), page_global::bind(js::kRelay, handler_), world_.c_str(), app_origin_);
+  add_script(content_.get(), page_global::bind(js::kBridge, handler_), nullptr, app_origin_);
+  add_script(content_.get(), page_global::bind(js::kDialogs, handler_), nullptr, app_origin_);
   for (const auto& script : router_.page_scripts()) {
-    add_script(content_.get(), script, nullptr, pattern);
+    add_script(content_.get(), script, nullptr, app_origin_);
   }
   const std::string signal = "script-message-with-reply-received::" + handler_;
   g_signal_connect(content_.get(), signal.c_str(), G_CALLBACK(&Bridge::on_message), this);
@@ -88,6 +95,11 @@ void Bridge::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
     webkit_script_message_reply_return_error_message(reply, "malformed bridge message");
     return;
   }
+  // Refused unread: nothing of a message from another page is decoded.
+  if (origin_of(page_->url()) != app_origin_) {
+    webkit_script_message_reply_return_error_message(reply, std::string(kNotOwnPage).c_str());
+    return;
+  }
   // Taken with its length: a NUL inside the text must not cut it short.
   GBytesPtr text(jsc_value_to_string_as_bytes(value));
   gsize size = 0;
@@ -102,7 +114,7 @@ void Bridge::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
   std::vector<std::uint64_t> ids;
   ids.reserve(calls->size());
   for (const auto& call : *calls) ids.push_back(call.id);
-  auto replies = bridge::open_batch(
+  bridge::AnswerBatch batch(
       ids, [reply = ScriptReplyPtr(webkit_script_message_reply_ref(reply)),
             context = retain(jsc_value_get_context(value))](std::string answers) {
         GBytesPtr bytes(g_bytes_new(answers.data(), answers.size()));
@@ -110,14 +122,14 @@ void Bridge::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
         webkit_script_message_reply_return_value(reply.get(), answer.get());
       });
 
-  // The address the web view shows now, not the one it showed when the page posted: a message
-  // still in flight from our page is refused once the view has navigated elsewhere.
-  const char* uri = webkit_web_view_get_uri(window_->web_view());
-  const CallSource source{.window = *window_, .page_url = uri == nullptr ? "" : uri};
+  const CallSource source{.window = *window_, .page_url = page_->url()};
   for (std::size_t index = 0; index < calls->size(); ++index) {
+    if (batch.full()) {
+      batch.hand_back(index);
+      continue;
+    }
     auto& call = (*calls)[index];
-    router_.route(std::move(call.command), std::move(call.payload), std::move(replies[index]),
-                  source);
+    router_.route(std::move(call.command), std::move(call.payload), batch.take(index), source);
   }
 }
 

@@ -4,15 +4,17 @@
 
 #include <string>
 
+#include "committed_page.hpp"
 #include "gobject.hpp"
 #include "shell/router.hpp"
 #include "window.hpp"
 
 namespace shell::gtk {
 
-// Carries calls between the application's page and the router. The message handler lives in an
-// isolated script world that only our relay script in the top frame of the application's own page
-// can reach: frames of other origins, and pages the window navigates to, have no way to post.
+// Carries calls between the application's page and the router. The scripts exist only in the top
+// document of the application's own origin, and the message handler lives in an isolated script
+// world that only our relay script there can reach: frames and pages of other origins have no way
+// to post. A message is read only while the committed document is of the app's origin.
 class Bridge {
  public:
   Bridge(Router& router, const AppConfig& config);
@@ -23,8 +25,11 @@ class Bridge {
   // The user content that every web view of the application is created with.
   WebKitUserContentManager* content() const { return content_.get(); }
 
-  // Calls arriving from now on come from `window`.
-  void attach(AppWindow& window) { window_ = &window; }
+  // Calls arriving from now on come from `window`, showing `page`.
+  void attach(AppWindow& window, const CommittedPage& page) {
+    window_ = &window;
+    page_ = &page;
+  }
 
  private:
   static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
@@ -36,7 +41,9 @@ class Bridge {
   std::string handler_;
   std::string world_;
   GObjectPtr<WebKitUserContentManager> content_;
+  std::string app_origin_;
   AppWindow* window_ = nullptr;
+  const CommittedPage* page_ = nullptr;
 };
 
 }  // namespace shell::gtk

@@ -14,9 +14,11 @@ constexpr std::string_view kDispatch =
 
 }  // namespace
 
-PageEvents::PageEvents(Events& events, AppWindow& window, const AppConfig& config)
+PageEvents::PageEvents(Events& events, AppWindow& window, const CommittedPage& page,
+                       const AppConfig& config)
     : events_(events),
       window_(window),
+      page_(page),
       app_origin_(app_origin(config.page_source)),
       dispatch_(page_global::bind(kDispatch, config.page_global)),
       world_(page_global::script_world(config.page_global)) {
@@ -38,8 +40,7 @@ void PageEvents::on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event,
 void PageEvents::deliver(const std::string& message) {
   WebKitWebView* view = window_.web_view();
   if (view == nullptr) return;
-  const char* uri = webkit_web_view_get_uri(view);
-  if (uri == nullptr || origin_of(uri) != app_origin_) return;
+  if (origin_of(page_.url()) != app_origin_) return;
 
   // The message goes as an argument, never as script text.
   GVariantBuilder arguments;

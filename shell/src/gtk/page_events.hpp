@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "committed_page.hpp"
 #include "shell/config.hpp"
 #include "shell/events.hpp"
 #include "window.hpp"
@@ -14,7 +15,8 @@ namespace shell::gtk {
 // the page's listeners when another document replaces it.
 class PageEvents {
  public:
-  PageEvents(Events& events, AppWindow& window, const AppConfig& config);
+  PageEvents(Events& events, AppWindow& window, const CommittedPage& page,
+             const AppConfig& config);
   PageEvents(const PageEvents&) = delete;
   PageEvents& operator=(const PageEvents&) = delete;
   ~PageEvents();
@@ -25,6 +27,7 @@ class PageEvents {
 
   Events& events_;
   AppWindow& window_;
+  const CommittedPage& page_;
   std::string app_origin_;
   std::string dispatch_;  // the script that hands a message to the page's bridge
   std::string world_;

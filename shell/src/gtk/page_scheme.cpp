@@ -1,32 +1,56 @@
 #include "page_scheme.hpp"
 
 #include <gio/gio.h>
+#include <gio/gunixinputstream.h>
 #include <libsoup/soup.h>
 
 #include <string>
 
 #include "gobject.hpp"
-#include "page_files.hpp"
+#include "shell/posix/page_file.hpp"
 #include "shell/origin.hpp"
 
 namespace shell::gtk {
 
 namespace {
 
-void serve(WebKitURISchemeRequest* request, gpointer root) {
-  const char* path = webkit_uri_scheme_request_get_path(request);
-  const bool ours =
-      origin_of(webkit_uri_scheme_request_get_uri(request)) == app_origin(PageFolder{});
-  PageResponse page =
-      ours ? serve_page_file(*static_cast<const std::filesystem::path*>(root),
-                             path == nullptr ? "" : path)
-           : PageResponse{.status = 404, .mime_type = "text/plain", .body = "Not Found"};
+constexpr std::string_view kNotFound = "Not Found";
 
-  GBytesPtr bytes(g_bytes_new(page.body.data(), page.body.size()));
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+struct Served {
+  GObjectPtr<GInputStream> body;
+  gint64 size = 0;
+  guint status = 404;
+  std::string mime_type;
+};
+
+Served not_found() {
+  GBytesPtr bytes(g_bytes_new_static(kNotFound.data(), kNotFound.size()));
+  return {.body = GObjectPtr<GInputStream>(g_memory_input_stream_new_from_bytes(bytes.get())),
+          .size = static_cast<gint64>(kNotFound.size()),
+          .status = 404,
+          .mime_type = "text/plain"};
+}
+
+// Only the app's own origin is served; its body is read from the descriptor that was checked,
+// as the web view asks for it.
+Served lookup(WebKitURISchemeRequest* request, const std::filesystem::path& root) {
+  if (origin_of(webkit_uri_scheme_request_get_uri(request)) != app_origin(PageFolder{})) {
+    return not_found();
+  }
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  auto file = posix::open_page_file(root, path == nullptr ? "" : path);
+  if (!file) return not_found();
+  return {.body = GObjectPtr<GInputStream>(g_unix_input_stream_new(file->file.release(), TRUE)),
+          .size = static_cast<gint64>(file->size),
+          .status = 200,
+          .mime_type = std::string(file->mime_type)};
+}
+
+void serve(WebKitURISchemeRequest* request, gpointer root) {
+  Served page = lookup(request, *static_cast<const std::filesystem::path*>(root));
   GObjectPtr<WebKitURISchemeResponse> response(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(page.body.size())));
-  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(page.status),
+      webkit_uri_scheme_response_new(page.body.get(), page.size));
+  webkit_uri_scheme_response_set_status(response.get(), page.status,
                                         page.status == 200 ? "OK" : "Not Found");
   webkit_uri_scheme_response_set_content_type(response.get(), page.mime_type.c_str());
   // The content type is also a header, so the page can read it; no sniffing past it.

@@ -3,6 +3,7 @@
 (() => {
   "use strict";
   const handler = window.webkit.messageHandlers.SHELL_GLOBAL;
+  const unreadable = "the answer to the call could not be read";
 
   const answer = (text) => {
     window.dispatchEvent(new CustomEvent("SHELL_GLOBAL:answer", { detail: text }));
@@ -20,13 +21,22 @@
     answer(JSON.stringify(calls.map((call) => [call[0], 0, text])));
   };
 
+  const dialogs = window.webkit.messageHandlers.SHELL_GLOBAL_dialog;
+  window.addEventListener("SHELL_GLOBAL:dialog", (event) => {
+    if (typeof event.detail === "string") dialogs.postMessage(event.detail);
+  });
+
   window.addEventListener("SHELL_GLOBAL:call", (event) => {
     const message = event.detail;
     if (typeof message !== "string") return;
     // A lone surrogate has no UTF-8 form and would spoil the whole message on its way to the
     // native side; it becomes U+FFFD, as escaped ones do there.
     handler.postMessage(message.toWellFormed()).then(
-      (reply) => answer(reply),
+      (reply) => {
+        // An answer the web view could not turn into text would leave every call pending.
+        if (typeof reply === "string" && reply.startsWith("[")) answer(reply);
+        else refuse(message, unreadable);
+      },
       (reason) => refuse(message, reason),
     );
   });

@@ -5,12 +5,15 @@
 #include <optional>
 
 #include "bridge.hpp"
+#include "committed_page.hpp"
+#include "dialog_guard.hpp"
 #include "file_drop.hpp"
 #include "gobject.hpp"
-#include "new_window.hpp"
 #include "page_events.hpp"
+#include "page_guard.hpp"
 #include "page_loader.hpp"
 #include "page_scheme.hpp"
+#include "shell/origin.hpp"
 #include "shell/platform.hpp"
 #include "window.hpp"
 
@@ -51,12 +54,16 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
   gtk::Bridge bridge(router, config);
   gtk::AppWindow window(window_config, config.security, context.get(), bridge.content(),
                         dev_server);
-  bridge.attach(window);
+  gtk::CommittedPage committed(window.web_view());
+  bridge.attach(window, committed);
+  const std::string origin = app_origin(config.page_source);
+  gtk::PageGuard guard(window.web_view(), context.get(), origin,
+                       page_url(config.page_source, window_config.page));
   g_signal_connect(window.native(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
   Events& events = router.events();
-  gtk::PageEvents page_events(events, window, config);
-  gtk::NewWindowPolicy new_windows(router, window);
+  gtk::PageEvents page_events(events, window, committed, config);
+  gtk::DialogGuard dialogs(bridge.content(), window.web_view(), config.page_global);
   std::optional<gtk::FileDrop> file_drop;
   if (window_config.drag_drop) {
     file_drop.emplace(window.web_view(),

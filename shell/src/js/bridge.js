@@ -13,6 +13,11 @@
   const maxLength = 64 * 1024 * 1024;
   const maxDepth = 128;
   const batchLength = maxLength / 4;
+  const batchCalls = 4096;
+  // Calls waiting for their answers, at most: a page calling in a loop without awaiting gets a
+  // clear refusal instead of growing without end.
+  const maxPending = 65536;
+  const tooMany = "more than 65536 calls are waiting for their answers";
   const tooLarge = "the call is larger than the 64 MiB limit";
   const tooDeep = "the arguments are nested deeper than 128 levels";
   const gone = "the page was reloaded or left before the call was answered";
@@ -30,7 +35,7 @@
     let entries = [];
     let length = 0;
     for (const entry of queue) {
-      if (entries.length > 0 && length + entry.length > batchLength) {
+      if (entries.length > 0 && (length + entry.length > batchLength || entries.length === batchCalls)) {
         post(entries);
         entries = [];
         length = 0;
@@ -59,12 +64,23 @@
     } catch {
       return;
     }
+    // Calls the native side handed back unrun, once the answers of their message reached its
+    // limit, go again ahead of anything queued since.
+    const again = [];
     for (const [id, ok, value] of answers) {
       const call = pending.get(id);
       if (!call) continue;
+      if (ok === 2) {
+        again.push(call.entry);
+        continue;
+      }
       pending.delete(id);
       if (ok) call.resolve(value);
       else call.reject(value);
+    }
+    if (again.length > 0) {
+      if (queue.length === 0) queueMicrotask(flush);
+      queue = again.concat(queue);
     }
   });
 
@@ -155,6 +171,10 @@
         reject("the command name must be a string");
         return;
       }
+      if (pending.size >= maxPending) {
+        reject(tooMany);
+        return;
+      }
       const id = nextId++;
       let entry;
       try {
@@ -163,7 +183,7 @@
         reject(typeof fault === "string" ? fault : "the arguments cannot be sent: " + String(fault));
         return;
       }
-      pending.set(id, { resolve, reject });
+      pending.set(id, { resolve, reject, entry });
       queue.push(entry);
       if (queue.length === 1) queueMicrotask(flush);
     });
