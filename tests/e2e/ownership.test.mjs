@@ -163,19 +163,23 @@ test("a stored token that is not UTF-8 answers an error, and the calls beside it
 
 test("answers are bounded: calls whose answers outgrow one message are carried in the next ones", async (t) => {
   const peakKiB = async () => Number(/^VmHWM:\s+(\d+) kB$/m.exec(await readFile(`/proc/${app.pid}/status`, "utf8"))[1]);
-  const before = await peakKiB();
-  const outcome = await page.run(`
+  // Answers of 16 MiB each, `count` of them asked for in one turn; each must arrive whole.
+  const ask = (count) => page.run(`
+    const answers = await Promise.allSettled(Array.from({ length: ${count} }, () => orvane.invoke("get_connection_status")));
+    return [...new Set(answers.map((r) => r.status === "fulfilled" ? r.value.serverName.length : r.reason))];
+  `, 120000);
+  await page.run(`
     const text = (c) => c.repeat(4 * 1024 * 1024);
     await orvane.invoke("connect_tunnel", { serverId: text("a"), serverName: text("b"), serverCity: text("c"), countryCode: text("d") });
-    const answers = await Promise.allSettled(Array.from({ length: 24 }, () => orvane.invoke("get_connection_status")));
-    const lengths = new Set(answers.map((r) => r.status === "fulfilled" ? r.value.serverName.length : r.reason));
-    await orvane.invoke("disconnect_tunnel");
-    return [...lengths];
-  `, 120000);
-  assert.deepEqual(outcome, [4 * 1024 * 1024]);
-  // The 24 answers together are 384 MiB, twice that once encoded; the app holds only a message's
-  // worth of them at a time.
-  const peak = await peakKiB();
-  t.diagnostic(`peak resident memory of the app: ${before} KiB before, ${peak} KiB after`);
-  assert.ok(peak - before < 384 * 1024, `peak resident memory grew from ${before} KiB to ${peak} KiB`);
+  `, 60000);
+  assert.deepEqual(await ask(8), [4 * 1024 * 1024]);
+  const afterOneMessage = await peakKiB();
+  // Three times as many answers: held together they would be 384 MiB, twice that once encoded, so
+  // the peak would grow by 768 MiB at the least; carried a message at a time it grows only by what
+  // the allocator keeps of the earlier rounds.
+  assert.deepEqual(await ask(24), [4 * 1024 * 1024]);
+  const afterMore = await peakKiB();
+  await page.run('await orvane.invoke("disconnect_tunnel");');
+  t.diagnostic(`peak resident memory of the app: ${afterOneMessage} KiB after 8 answers, ${afterMore} KiB after 24 more`);
+  assert.ok(afterMore - afterOneMessage < 512 * 1024, `the peak grew from ${afterOneMessage} KiB to ${afterMore} KiB`);
 });
