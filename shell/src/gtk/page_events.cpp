@@ -14,8 +14,10 @@ constexpr std::string_view kDispatch =
 
 }  // namespace
 
-PageEvents::PageEvents(Events& events, AppWindow& window, const AppConfig& config)
+PageEvents::PageEvents(Events& events, Resources& resources, AppWindow& window,
+                       const AppConfig& config)
     : events_(events),
+      resources_(resources),
       window_(window),
       app_origin_(app_origin(config.page_source)),
       dispatch_(page_global::bind(kDispatch, config.page_global)),
@@ -32,7 +34,9 @@ PageEvents::~PageEvents() {
 
 void PageEvents::on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer self) {
   auto& events = *static_cast<PageEvents*>(self);
-  if (event == WEBKIT_LOAD_COMMITTED) events.events_.forget(events.window_.label());
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  events.events_.forget(events.window_.label());
+  events.resources_.forget(events.window_.label());
 }
 
 void PageEvents::deliver(const std::string& message) {

@@ -12,6 +12,7 @@
 #include "page_loader.hpp"
 #include "page_scheme.hpp"
 #include "shell/platform.hpp"
+#include "tray_desktop.hpp"
 #include "window.hpp"
 
 namespace shell::platform {
@@ -55,7 +56,8 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
   g_signal_connect(window.native(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
   Events& events = router.events();
-  gtk::PageEvents page_events(events, window, config);
+  gtk::PageEvents page_events(events, router.resources(), window, config);
+  gtk::GtkDesktop desktop(window, router.resources());
   gtk::NewWindowPolicy new_windows(router, window);
   std::optional<gtk::FileDrop> file_drop;
   if (window_config.drag_drop) {
