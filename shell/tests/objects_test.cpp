@@ -206,6 +206,7 @@ TEST_F(ObjectsTest, ItemPropertiesAreReadAndChangedWithTheirChecks) {
   const auto quit = item({{"kind", "Predefined"}, {"item", "Quit"}});
   const auto icon = item({{"kind", "Icon"}, {"text", "Status"}});
   const auto image = ok("image.new", {{"rgba", {0, 0, 0, 0}}, {"width", 1}, {"height", 1}});
+  const auto menu = item({{"kind", "Menu"}});
 
   EXPECT_EQ(ok("menu.text", {{"rid", quit}}), "Quit");
   ok("menu.set_text", {{"rid", plain}, {"text", "Connect now"}});

@@ -247,12 +247,11 @@ OperationBody insertion(
   };
 }
 
-std::expected<std::size_t, std::string> position_arg(const Arguments& args, const MenuItem& menu,
-                                                     bool may_be_end) {
+// A place among the menu's items, from before the first to after the last.
+std::expected<std::size_t, std::string> position_arg(const Arguments& args, const MenuItem& menu) {
   auto position = args.id("position");
   if (!position) return std::unexpected(std::move(position.error()));
-  const auto limit = menu.items.size() - (may_be_end ? 0 : 1);
-  if (*position > limit || (!may_be_end && menu.items.empty())) {
+  if (*position > menu.items.size()) {
     return std::unexpected(
         args.invalid("position", "the menu has " + std::to_string(menu.items.size()) + " items"));
   }
@@ -321,10 +320,21 @@ void menu_popup(Invoke& call, FacilityContext& context) {
   if (!at) return call.reply.reject(at.error());
   std::optional<Point> point;
   if (!at->is_null()) {
-    if (!at->is_object() || !(*at)["x"].is_number() || !(*at)["y"].is_number()) {
+    // Within what a screen coordinate can be; anything else is no place on a screen.
+    constexpr double kLimit = 1 << 24;
+    const auto coordinate = [&](const char* key) -> std::optional<int> {
+      const auto found = at->find(key);
+      if (found == at->end() || !found->is_number()) return std::nullopt;
+      const double value = found->get<double>();
+      if (!(value > -kLimit && value < kLimit)) return std::nullopt;
+      return static_cast<int>(value);
+    };
+    const auto x = at->is_object() ? coordinate("x") : std::nullopt;
+    const auto y = at->is_object() ? coordinate("y") : std::nullopt;
+    if (!x || !y) {
       return call.reply.reject(args.invalid("at", "expected {x, y} in the window's content area"));
     }
-    point = Point{.x = (*at)["x"].get<int>(), .y = (*at)["y"].get<int>()};
+    point = Point{.x = *x, .y = *y};
   }
   DesktopUi* desktop = context.resources.desktop();
   if (desktop == nullptr) return call.reply.reject("no desktop is running to show the menu on");
@@ -407,7 +417,7 @@ Facility menu() {
           return 0;
         }));
   offer(facility, "menu.insert", insertion([](const Arguments& args, const MenuItem& menu) {
-          return position_arg(args, menu, true);
+          return position_arg(args, menu);
         }));
   offer(facility, "menu.remove", menu_remove);
   offer(facility, "menu.remove_at", menu_remove_at);
