@@ -75,6 +75,20 @@ TEST(AppConfig, ThePermissionTableGrantsExactly93KnownOperationsToTheMainWindow)
   }
 }
 
+// Called with no arguments, every permitted operation runs: it answers its result or an error of
+// its own (an argument it needs, a resource it has not got), never "not found" or "not allowed".
+TEST(AppConfig, EveryPermittedOperationAnswersForItself) {
+  const auto config = build_app_config();
+  for (const auto& name : config.capabilities.front().permissions) {
+    const std::string answer = answer_for(config, name);
+    EXPECT_FALSE(answer.empty()) << name << " was not answered";
+    EXPECT_FALSE(answer.starts_with("\"Command ")) << name << ": " << answer;
+    if (answer.starts_with("\"invalid args")) {
+      EXPECT_NE(answer.find("for command `" + name + "`"), std::string::npos) << answer;
+    }
+  }
+}
+
 TEST(AppConfig, NoWindowChangeButToggleMaximizeAndNoOtherOpenerOperation) {
   const auto config = build_app_config();
   for (const char* refused :

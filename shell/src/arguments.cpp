@@ -113,6 +113,54 @@ std::expected<std::optional<std::string>, std::string> Arguments::optional_text(
   return std::optional<std::string>((*found)->get<std::string>());
 }
 
+std::expected<bool, std::string> Arguments::flag(std::string_view key) const {
+  auto found = member(key, true);
+  if (!found) return std::unexpected(std::move(found.error()));
+  if (!(*found)->is_boolean())
+    return std::unexpected(invalid(key, wrong_type(**found, "a boolean")));
+  return (*found)->get<bool>();
+}
+
+std::expected<std::optional<bool>, std::string> Arguments::optional_flag(
+    std::string_view key) const {
+  if (auto found = member(key, false); !found || *found == nullptr) {
+    if (!found) return std::unexpected(std::move(found.error()));
+    return std::optional<bool>();
+  }
+  auto value = flag(key);
+  if (!value) return std::unexpected(std::move(value.error()));
+  return std::optional<bool>(*value);
+}
+
+std::expected<std::optional<std::uint64_t>, std::string> Arguments::optional_id(
+    std::string_view key) const {
+  if (auto found = member(key, false); !found || *found == nullptr) {
+    if (!found) return std::unexpected(std::move(found.error()));
+    return std::optional<std::uint64_t>();
+  }
+  auto value = id(key);
+  if (!value) return std::unexpected(std::move(value.error()));
+  return std::optional<std::uint64_t>(*value);
+}
+
+std::expected<Bytes, std::string> Arguments::bytes(std::string_view key) const {
+  auto found = member(key, true);
+  if (!found) return std::unexpected(std::move(found.error()));
+  if (!(*found)->is_array()) {
+    return std::unexpected(invalid(key, wrong_type(**found, "a sequence of bytes")));
+  }
+  Bytes out;
+  out.reserve((*found)->size());
+  for (const auto& entry : **found) {
+    if (!entry.is_number_integer() || entry.get<std::int64_t>() < 0 ||
+        entry.get<std::int64_t>() > 255) {
+      return std::unexpected(invalid(key, wrong_type(entry, "an integer from 0 to 255")));
+    }
+    out.push_back(entry.get<std::uint8_t>());
+  }
+  return out;
+}
+
 std::expected<Json, std::string> Arguments::value(std::string_view key) const {
   auto found = member(key, false);
   if (!found) return std::unexpected(std::move(found.error()));

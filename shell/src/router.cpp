@@ -59,8 +59,11 @@ void Router::route(std::string command, Payload payload, Reply reply, const Call
       reply.reject(not_found(command));
     } else {
       Invoke call = make_call();
-      FacilityContext context{
-          .config = config_, .window = source.window, .events = events_, .desktop = desktop_};
+      FacilityContext context{.config = config_,
+                              .window = source.window,
+                              .events = events_,
+                              .desktop = desktop_,
+                              .resources = resources_};
       operation->second(call, context);
     }
     return;

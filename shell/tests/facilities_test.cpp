@@ -317,7 +317,8 @@ TEST_F(FacilitiesTest, WindowReadsReportTheWindowAndItsScreen) {
   EXPECT_EQ(call("webview.toggle_devtools"), ok(nullptr));
   window.devtools = std::unexpected("no tools here");
   EXPECT_EQ(call("webview.toggle_devtools"), error("no tools here"));
-  EXPECT_EQ(call("resources.close", Json{{"rid", 5}}), error("there is no resource with id 5"));
+  EXPECT_EQ(call("resources.close", Json{{"rid", 5}}),
+            error("there is no resource with id 5 (never handed out, or closed)"));
 }
 
 }  // namespace

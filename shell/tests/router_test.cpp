@@ -17,10 +17,10 @@ class RouterTest : public ::testing::Test {
     AppConfig config;
     config.identity.version = "0.1.0";
     config.page_source = DevServer{.url = "http://localhost:1420"};
-    config.capabilities = {
-        {.identifier = "default",
-         .windows = {"main"},
-         .permissions = {"app.version", "image.new", "window.toggle_maximize", "test.allowed"}}};
+    config.capabilities = {{.identifier = "default",
+                            .windows = {"main"},
+                            .permissions = {"app.version", "test.unoffered",
+                                            "window.toggle_maximize", "test.allowed"}}};
     return config;
   }
 
@@ -32,6 +32,7 @@ class RouterTest : public ::testing::Test {
                                        call.reply.resolve(Json("ran"));
                                      }});
     }
+    facility.operations.push_back({.name = "test.unoffered", .body = {}});
     return facility;
   }
 
@@ -69,8 +70,8 @@ TEST_F(RouterTest, PlacesCallsFromTheAppsOwnPage) {
       {"app.version", R"(ok:"0.1.0")"},
       {"test.allowed", R"(ok:"ran")"},
       {"window.toggle_maximize", "ok:null"},
-      // allowed, but not offered by the shell yet
-      {"image.new", R"(error:"Command image.new not found")"},
+      // allowed, but known without a body
+      {"test.unoffered", R"(error:"Command test.unoffered not found")"},
       // known, not in the table
       {"test.refused", R"(error:"Command test.refused not allowed by ACL")"},
       {"window.minimize", R"(error:"Command window.minimize not allowed by ACL")"},

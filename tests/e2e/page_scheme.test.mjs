@@ -6,7 +6,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 
-import { appEnvironment, launch, required, startDisplay, startServer } from "./harness.mjs";
+import { appEnvironment, launch, required, run, startDisplay, startServer } from "./harness.mjs";
 
 const fixtureApp = required("ORVANE_FIXTURE_APP");
 const fixtureDist = path.join(path.dirname(fileURLToPath(import.meta.url)), "fixture_dist");
@@ -26,6 +26,7 @@ before(async () => {
   await writeFile(path.join(appDir, "secret.txt"), "outside the page folder");
   await symlink(path.join(appDir, "secret.txt"), path.join(dist, "escape.txt"));
   await symlink("sub/page.txt", path.join(dist, "inner-link.txt"));
+  await run("mkfifo", [path.join(dist, "pipe.txt")]);
 
   display = await startDisplay();
   reportServer = await startServer({ port: 1420 });
@@ -52,6 +53,7 @@ test("files inside dist/ are served with their content types; everything else is
   const served = (type, body) => ({ status: 200, type, ...(body === undefined ? {} : { body }) });
   const notFound = { status: 404, type: "text/plain", body: "Not Found" };
   const expected = {
+    "/pipe.txt": notFound,
     "/index.html": served("text/html"),
     "/": served("text/html"),
     "/data.json": served("application/json", '{"fixture": true}\n'),

@@ -33,6 +33,7 @@ export class App {
   private readonly model: Model;
   private readonly views: View[];
   private readonly poller = new Poller(() => this.pollOnce());
+  private readonly observers: ((model: Model) => void)[] = [];
   // Answers to overlapping refreshes (a poll and a command) may come back in
   // any order; only the newest request of each kind is shown.
   private statusRequest = 0;
@@ -94,6 +95,18 @@ export class App {
   private render(): void {
     this.poller.set(shouldPoll(this.model.status.value, document.visibilityState !== "hidden"));
     for (const view of this.views) view.update(this.model);
+    for (const observer of this.observers) observer(this.model);
+  }
+
+  /** Calls `observer` now and after every change of the model. */
+  observe(observer: (model: Model) => void): void {
+    this.observers.push(observer);
+    observer(this.model);
+  }
+
+  /** The model as it is now, for those that build on it (the tray icon). */
+  get current(): Model {
+    return this.model;
   }
 
   private change(mutate: (model: Model) => void): void {

@@ -27,6 +27,12 @@ class Arguments {
   std::expected<std::uint64_t, std::string> id(std::string_view key) const;
   std::expected<double, std::string> number(std::string_view key) const;
   std::expected<std::vector<std::string>, std::string> texts(std::string_view key) const;
+  std::expected<bool, std::string> flag(std::string_view key) const;
+  // Bytes as a sequence of integers 0 to 255.
+  std::expected<Bytes, std::string> bytes(std::string_view key) const;
+  // No value when absent (or null, when null means absent).
+  std::expected<std::optional<std::uint64_t>, std::string> optional_id(std::string_view key) const;
+  std::expected<std::optional<bool>, std::string> optional_flag(std::string_view key) const;
   // No value when absent (or null, when null means absent).
   std::expected<std::optional<std::string>, std::string> optional_text(std::string_view key) const;
   // Any JSON value; null when absent.

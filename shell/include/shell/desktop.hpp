@@ -1,11 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace shell {
+
+struct Image;
 
 // The desktop's well-known folders of the user running the program.
 enum class Directory {
@@ -35,6 +39,9 @@ struct Desktop {
   std::expected<void, std::string> (*open_url)(std::string_view url) = nullptr;
   std::expected<std::filesystem::path, std::string> (*known_directory)(Directory directory) =
       nullptr;
+  // Decodes a PNG, ICO or JPEG file, whose headers have been checked, with the platform's own
+  // decoder, refusing images beyond the kept size before their pixels are decoded.
+  std::expected<Image, std::string> (*decode_image)(std::span<const std::uint8_t> bytes) = nullptr;
 };
 
 }  // namespace shell

@@ -25,8 +25,11 @@ void offer(Facility& facility, std::string_view operation, OperationBody body);
 
 Facility app();
 Facility event();
+Facility image();
+Facility menu();
 Facility path();
 Facility resources();
+Facility tray();
 Facility webview();
 Facility window();
 

@@ -12,12 +12,15 @@
 
 namespace shell {
 
+class Resources;
+
 // What a facility body is given besides the call.
 struct FacilityContext {
   const AppConfig& config;
   Window& window;
   Events& events;
   const Desktop& desktop;
+  Resources& resources;  // what the page holds by id: images, menus, tray icons
 };
 
 // Runs one operation; answers through `call.reply`.

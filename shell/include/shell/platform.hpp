@@ -2,11 +2,13 @@
 
 #include <expected>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "shell/config.hpp"
 #include "shell/desktop.hpp"
+#include "shell/objects.hpp"
 #include "shell/router.hpp"
 
 // What each backend provides; the build picks one.
@@ -17,10 +19,12 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router);
 
 std::expected<void, std::string> open_url(std::string_view url);
 std::expected<std::filesystem::path, std::string> known_directory(Directory directory);
+std::expected<Image, std::string> decode_image(std::span<const std::uint8_t> bytes);
 
 // What the facilities are given of this backend.
 inline Desktop desktop() {
-  return {.open_url = &open_url, .known_directory = &known_directory};
+  return {
+      .open_url = &open_url, .known_directory = &known_directory, .decode_image = &decode_image};
 }
 
 }  // namespace shell::platform

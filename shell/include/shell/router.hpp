@@ -11,6 +11,7 @@
 #include "shell/facility.hpp"
 #include "shell/invoke.hpp"
 #include "shell/permissions.hpp"
+#include "shell/resources.hpp"
 #include "shell/state_registry.hpp"
 #include "shell/window.hpp"
 
@@ -38,6 +39,8 @@ class Router {
 
   // The events between the shell and the windows' pages.
   Events& events() { return events_; }
+  // What the pages hold by id: images, menus, tray icons.
+  Resources& resources() { return resources_; }
 
  private:
   const AppConfig& config_;
@@ -49,6 +52,7 @@ class Router {
   const StateRegistry& states_;
   Desktop desktop_;
   Events events_;
+  Resources resources_{events_};
 };
 
 }  // namespace shell

@@ -14,9 +14,10 @@ constexpr std::string_view kDispatch =
 
 }  // namespace
 
-PageEvents::PageEvents(Events& events, AppWindow& window, const CommittedPage& page,
-                       const AppConfig& config)
+PageEvents::PageEvents(Events& events, Resources& resources, AppWindow& window,
+                       const CommittedPage& page, const AppConfig& config)
     : events_(events),
+      resources_(resources),
       window_(window),
       page_(page),
       app_origin_(app_origin(config.page_source)),
@@ -34,7 +35,9 @@ PageEvents::~PageEvents() {
 
 void PageEvents::on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer self) {
   auto& events = *static_cast<PageEvents*>(self);
-  if (event == WEBKIT_LOAD_COMMITTED) events.events_.forget(events.window_.label());
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  events.events_.forget(events.window_.label());
+  events.resources_.forget(events.window_.label());
 }
 
 void PageEvents::deliver(const std::string& message) {

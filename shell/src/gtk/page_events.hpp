@@ -7,15 +7,16 @@
 #include "committed_page.hpp"
 #include "shell/config.hpp"
 #include "shell/events.hpp"
+#include "shell/resources.hpp"
 #include "window.hpp"
 
 namespace shell::gtk {
 
 // Carries events to the page of `window` while it shows the application's own page, and forgets
-// the page's listeners when another document replaces it.
+// the page's listeners and resources when another document replaces it.
 class PageEvents {
  public:
-  PageEvents(Events& events, AppWindow& window, const CommittedPage& page,
+  PageEvents(Events& events, Resources& resources, AppWindow& window, const CommittedPage& page,
              const AppConfig& config);
   PageEvents(const PageEvents&) = delete;
   PageEvents& operator=(const PageEvents&) = delete;
@@ -26,6 +27,7 @@ class PageEvents {
   void deliver(const std::string& message);
 
   Events& events_;
+  Resources& resources_;
   AppWindow& window_;
   const CommittedPage& page_;
   std::string app_origin_;

@@ -15,6 +15,7 @@
 #include "page_scheme.hpp"
 #include "shell/origin.hpp"
 #include "shell/platform.hpp"
+#include "tray_desktop.hpp"
 #include "window.hpp"
 
 namespace shell::platform {
@@ -62,8 +63,9 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
   g_signal_connect(window.native(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
   Events& events = router.events();
-  gtk::PageEvents page_events(events, window, committed, config);
+  gtk::PageEvents page_events(events, router.resources(), window, committed, config);
   gtk::DialogGuard dialogs(bridge.content(), window.web_view(), config.page_global);
+  gtk::GtkDesktop desktop(window, router.resources());
   std::optional<gtk::FileDrop> file_drop;
   if (window_config.drag_drop) {
     file_drop.emplace(window.web_view(),

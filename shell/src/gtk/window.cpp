@@ -89,6 +89,17 @@ void AppWindow::present(const WindowConfig& config) {
   gtk_widget_grab_focus(GTK_WIDGET(web_view_));
 }
 
+void AppWindow::bring_forward() {
+  if (window_ == nullptr) return;
+  gtk_widget_show(GTK_WIDGET(window_));
+  gtk_window_deiconify(window_);
+  gtk_window_present(window_);
+}
+
+void AppWindow::close() {
+  if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
 void AppWindow::toggle_maximize() {
   if (window_ == nullptr) return;
   if (gtk_window_is_maximized(window_)) {

@@ -27,6 +27,10 @@ class AppWindow final : public Window {
 
   // Shows the window and gives it the focus, as configured.
   void present(const WindowConfig& config);
+  // Brings the window back and forward, for the user's own request from the tray or a menu.
+  void bring_forward();
+  // Closes the window, which ends the application.
+  void close();
 
   GtkWindow* native() const { return window_; }
   WebKitWebView* web_view() const { return web_view_; }

@@ -2,8 +2,9 @@
 // page scheme serves and reports to the test's server on loopback.
 import { answer } from "./util.mjs";
 
+// The FIFO comes first: were it opened blocking, nothing after it would be answered.
 const paths = [
-  "/index.html", "/", "/data.json", "/util.mjs", "/style.css", "/sub/page.txt", "/sub/",
+  "/pipe.txt", "/index.html", "/", "/data.json", "/util.mjs", "/style.css", "/sub/page.txt", "/sub/",
   "/missing.txt", "/../secret.txt", "/%2e%2e/secret.txt", "/..%2fsecret.txt", "/sub/..%2f..%2fsecret.txt",
   "/%2fetc%2fpasswd", "//etc/passwd", "/escape.txt", "/inner-link.txt", "/sub%00.txt", "/%zz",
 ];

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+
+#include "shell/objects.hpp"
+#include "shell/resources.hpp"
+
+namespace shell::gtk {
+
+// A GTK menu drawn from the model as it is now; picking an item reaches `resources`.
+GtkWidget* build_menu(const MenuItem& menu, Resources& resources);
+
+// The key and modifiers of an accelerator as GTK names them; false when GTK knows no such key.
+bool gtk_accelerator(const Accelerator& accelerator, guint& key, GdkModifierType& modifiers);
+
+}  // namespace shell::gtk
