@@ -24,7 +24,7 @@ class FacilitiesTest : public ::testing::Test {
     config.windows = {WindowConfig{.label = "main"}};
     auto facilities = facilities::builtin();
     facilities.push_back(opener());
-    Capability everything{.identifier = "all", .windows = {"main"}};
+    Capability everything{.windows = {"main"}};
     for (const auto& facility : facilities) {
       for (const auto& operation : facility.operations) {
         everything.permissions.push_back(operation.name);

@@ -18,8 +18,7 @@ class RouterTest : public ::testing::Test {
     config.identity.version = "0.1.0";
     config.page_source = DevServer{.url = "http://localhost:1420"};
     config.capabilities = {
-        {.identifier = "default",
-         .windows = {"main"},
+        {.windows = {"main"},
          .permissions = {"app.version", "image.new", "window.toggle_maximize", "test.allowed"}}};
     return config;
   }
