@@ -237,7 +237,7 @@ test("with zoom hot keys off, Ctrl with plus, minus, 0 or the wheel reaches the 
 
 test("without private browsing the page's storage is kept in the app's own data folder", async () => {
   const folder = path.join(process.env.XDG_DATA_HOME, "dar.udarurizi.vorerer");
-  await page.run("localStorage.setItem('kept', 'across starts');");
+  await page.run("localStorage.setItem('kept', 'yes');");
   await until("the page's local storage in the data folder", async () =>
     (await readdir(path.join(folder, "localstorage")).catch(() => [])).includes("http_localhost_1420.localstorage"));
 });
