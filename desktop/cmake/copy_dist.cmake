@@ -1,6 +1,7 @@
 # Makes DESTINATION a copy of SOURCE, the built page files: files that differ or are missing are
 # copied, files the page no longer has are removed. Without the page the executable still builds;
 # its window then answers 404 until the page is built.
+cmake_minimum_required(VERSION 3.25)
 if(NOT EXISTS "${SOURCE}/index.html")
   file(REMOVE_RECURSE "${DESTINATION}")
   message(WARNING "${SOURCE} has no index.html: build the page first (npm run build in ui/)")

@@ -9,7 +9,13 @@ rm -rf "$work"
 mkdir -p "$page/assets"
 failures=0
 
-copy() { "$cmake" --build "$build" --target "$target" >/dev/null; }
+copy() {
+  "$cmake" --build "$build" --target "$target" >"$work/build.log" 2>&1 || {
+    cat "$work/build.log" >&2
+    echo "FAIL: building $target failed" >&2
+    exit 1
+  }
+}
 expect_copy() {
   if diff -r "$page" "$beside" >/dev/null 2>&1; then
     echo "ok: $1"
@@ -22,20 +28,25 @@ expect_copy() {
 
 echo '<p>first</p>' >"$page/index.html"
 echo 'one' >"$page/assets/app.js"
-copy && expect_copy "the first build copies the page"
+copy
+expect_copy "the first build copies the page"
 
 echo '<p>second</p>' >"$page/index.html"
-copy && expect_copy "a rebuilt page replaces the copy, though nothing else changed"
+copy
+expect_copy "a rebuilt page replaces the copy, though nothing else changed"
 
 # Same size and time stamp as the page's file: only the content tells them apart.
 cp -p "$page/assets/app.js" "$work/saved" && echo 'two' >"$beside/assets/app.js"
 touch -r "$work/saved" "$beside/assets/app.js"
-copy && expect_copy "a copy edited by hand is put back"
+copy
+expect_copy "a copy edited by hand is put back"
 
 rm -rf "$beside"
-copy && expect_copy "a removed copy is put back"
+copy
+expect_copy "a removed copy is put back"
 
 rm "$page/assets/app.js" && echo 'three' >"$page/assets/new.js"
-copy && expect_copy "files the page no longer has leave the copy"
+copy
+expect_copy "files the page no longer has leave the copy"
 
 exit "$failures"
