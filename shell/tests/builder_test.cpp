@@ -16,7 +16,8 @@ TEST(Builder, RefusesAWindowSettingTheBackendCannotGive) {
                         Case{"content_protected", &WindowConfig::content_protected},
                         Case{"browser_extensions", &WindowConfig::browser_extensions},
                         Case{"zoom_hotkeys", &WindowConfig::zoom_hotkeys}}) {
-    WindowConfig window{.label = "main", .page = "index.html", .size = {.width = 400, .height = 300}};
+    WindowConfig window{
+        .label = "main", .page = "index.html", .size = {.width = 400, .height = 300}};
     window.*c.setting = true;
     AppConfig config{.page_global = "page",
                      .page_source = DevServer{.url = "http://localhost:1420"},

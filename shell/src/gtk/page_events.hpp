@@ -15,8 +15,7 @@ namespace shell::gtk {
 // the page's listeners when another document replaces it.
 class PageEvents {
  public:
-  PageEvents(Events& events, AppWindow& window, const CommittedPage& page,
-             const AppConfig& config);
+  PageEvents(Events& events, AppWindow& window, const CommittedPage& page, const AppConfig& config);
   PageEvents(const PageEvents&) = delete;
   PageEvents& operator=(const PageEvents&) = delete;
   ~PageEvents();
