@@ -1,5 +1,5 @@
 # Common flows. Every target builds incrementally under build/.
-.PHONY: all deps build test run dev bench windows package fuzz format tidy clean
+.PHONY: all deps build test run dev bench windows package fuzz icons format tidy clean
 
 all: build
 
@@ -34,12 +34,12 @@ run: deps
 dev: deps
 	./scripts/dev
 
-# Builds the release preset, runs the dispatcher benchmark and the side-by-side window benchmark.
+# Builds the bench preset (release, with the benchmarks), runs the dispatcher benchmark and the side-by-side window benchmark.
 bench: deps
 	./bench/run-bench
 
-# Both installers, from the built page: build/package/orvane-vpn-desktop_0.1.0-1_amd64.deb (the
-# release build with Debian's hardening flags) and build/windows/Orvane-VPN-0.1.0-setup.exe.
+# Both installers, from the built page: the .deb in build/package/ (the release build with
+# Debian's hardening flags) and the setup .exe in build/windows/.
 package: deps
 	cd ui && npm run --silent build
 	cmake --preset package
@@ -56,11 +56,17 @@ windows: deps
 fuzz: deps
 	./fuzz/run
 
-format:
-	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
+# Renders the committed icon files afresh from desktop/icons/icon.svg.
+icons: deps
+	./desktop/icons/render desktop/icons
 
+format:
+	./scripts/format
+
+# clang-tidy over the shell's and the app's sources that the debug build compiles, as its compile
+# commands say (the Windows-only files have none there).
 tidy: build
-	git ls-files 'shell/*.cpp' 'desktop/*.cpp' | xargs clang-tidy -p build/dev --quiet
+	run-clang-tidy-19 -p build/dev -quiet '^$(CURDIR)/(shell|desktop)/src/'
 
 clean:
 	rm -rf build

@@ -11,11 +11,8 @@ file(CREATE_LINK "${orvane_nlohmann_include}/nlohmann" "${orvane_nlohmann_only}/
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE "${orvane_nlohmann_only}")
 
-# GoogleTest built for the target from Debian's source package, without our warning flags.
+# GoogleTest built for the target from Debian's source package.
 if(ORVANE_BUILD_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  get_directory_property(orvane_compile_options COMPILE_OPTIONS)
-  set_directory_properties(PROPERTIES COMPILE_OPTIONS "")
   add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
-  set_directory_properties(PROPERTIES COMPILE_OPTIONS "${orvane_compile_options}")
 endif()

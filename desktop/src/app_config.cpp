@@ -1,5 +1,6 @@
 #include "app_config.hpp"
 
+#include "identity.hpp"
 #include "page_source.hpp"
 
 namespace orvane {
@@ -19,50 +20,23 @@ shell::AppConfig build_app_config() {
   return shell::AppConfig{
       .identity =
           {
-              .product_name = "Orvane VPN",
-              .version = "0.1.0",
-              .identifier = "dar.udarurizi.vorerer",
-              .package_name = "orvane-vpn-desktop",
-              .description = "Orvane VPN - Fast. Secure. Worldwide. Native Desktop Client",
-              .authors = {"Orvane VPN team <team@orvane.example>"},
+              .product_name = identity::kProductName,
+              .version = identity::kVersion,
+              .identifier = identity::kIdentifier,
           },
       .page_global = "orvane",
       .bundle_type = bundle_type(),
       .page_source = page_source(),
       .windows = {shell::WindowConfig{
           .label = "main",
-          .title = "Orvane VPN",
+          .title = identity::kProductName,
           .page = "index.html",
           .size = {.width = 940, .height = 680},
           .min_size = shell::Size{.width = 800, .height = 600},
-          .max_size = std::nullopt,
           .centered = true,
           .decorations = false,
-          .shadow = true,
-          .resizable = true,
-          .maximizable = true,
-          .minimizable = true,
-          .closable = true,
-          .visible = true,
-          .focus = true,
-          .focusable = true,
-          .fullscreen = false,
-          .maximized = false,
-          .transparent = false,
-          .always_on_top = false,
-          .always_on_bottom = false,
-          .visible_on_all_workspaces = false,
-          .skip_taskbar = false,
-          .content_protected = false,
-          .drag_drop = true,
-          .incognito = false,
-          .browser_extensions = false,
-          .zoom_hotkeys = false,
-          .javascript_disabled = false,
       }},
-      .security = {.content_security_policy = std::nullopt},
       .capabilities = {shell::Capability{
-          .identifier = "default",
           .windows = {"main"},
           .permissions =
               {

@@ -25,9 +25,6 @@ TEST(AppConfig, IdentityWindowAndSecurity) {
   EXPECT_EQ(config.identity.product_name, "Orvane VPN");
   EXPECT_EQ(config.identity.version, "0.1.0");
   EXPECT_EQ(config.identity.identifier, "dar.udarurizi.vorerer");
-  EXPECT_EQ(config.identity.package_name, "orvane-vpn-desktop");
-  EXPECT_EQ(config.identity.description,
-            "Orvane VPN - Fast. Secure. Worldwide. Native Desktop Client");
   EXPECT_FALSE(config.security.content_security_policy);
   EXPECT_EQ(config.page_global, "orvane");
 

@@ -1,16 +1,25 @@
-# The Debian package, orvane-vpn-desktop_<version>-1_<arch>.deb in the build folder, made by the
+# The Debian package, <package name>_<version>-1_<arch>.deb in the build folder, made by the
 # `package` target: the install layout, the CPack DEB settings and the package's checks.
-include("${CMAKE_CURRENT_LIST_DIR}/../identity.cmake")
 set(orvane_debian "${CMAKE_CURRENT_LIST_DIR}")
 set(orvane_staging "${CMAKE_BINARY_DIR}/packaging")
 # A private folder of the package: the executable finds its page folder beside itself.
 set(orvane_app_dir "lib/${ORVANE_PACKAGE_NAME}")
 set(orvane_doc_dir "share/doc/${ORVANE_PACKAGE_NAME}")
+set(orvane_deb_revision 1)
+
+# The package's texts, written with the application's identity.
+string(TOUPPER "${ORVANE_PACKAGE_NAME}" ORVANE_MANUAL_TITLE)
+foreach(pair "desktop-entry.in;${ORVANE_PACKAGE_NAME}.desktop"
+             "manual-page.1.in;${ORVANE_PACKAGE_NAME}.1" "changelog.in;changelog"
+             "copyright.in;copyright" "lintian-overrides.in;lintian-overrides")
+  list(GET pair 0 from)
+  list(GET pair 1 to)
+  configure_file("${orvane_debian}/${from}" "${orvane_staging}/${to}" @ONLY)
+endforeach()
 
 install(TARGETS orvane_vpn_desktop RUNTIME DESTINATION "${orvane_app_dir}")
 
-# The page build's output itself: the copy beside the built executable is refreshed only when the
-# executable is linked again.
+# The page build's output itself.
 set(orvane_dist "${PROJECT_SOURCE_DIR}/dist")
 install(CODE "
   if(NOT EXISTS \"${orvane_dist}/index.html\")
@@ -25,37 +34,47 @@ install(FILES "${orvane_staging}/${ORVANE_PACKAGE_NAME}" DESTINATION bin)
 
 # Named after the program: the window's X class and Wayland app id come from its name, and a
 # desktop matches a window to its entry by them.
-install(FILES "${orvane_debian}/${ORVANE_PACKAGE_NAME}.desktop" DESTINATION share/applications)
+install(FILES "${orvane_staging}/${ORVANE_PACKAGE_NAME}.desktop" DESTINATION share/applications)
+# The icon theme's sizes, rendered from the icon's source.
+set(orvane_icon_sizes "${orvane_staging}/icons")
+set(orvane_icon_renders)
 foreach(size 16 32 48 64 128 256)
-  install(FILES "${ORVANE_ICON_RENDER_DIR}/${size}x${size}.png"
+  list(APPEND orvane_icon_renders "${orvane_icon_sizes}/${size}x${size}.png")
+  install(FILES "${orvane_icon_sizes}/${size}x${size}.png"
           DESTINATION "share/icons/hicolor/${size}x${size}/apps" RENAME "${ORVANE_PACKAGE_NAME}.png")
 endforeach()
+add_custom_command(
+  OUTPUT ${orvane_icon_renders}
+  COMMAND "${PROJECT_SOURCE_DIR}/desktop/icons/render" "${orvane_staging}/icon-files"
+          "${orvane_icon_sizes}"
+  DEPENDS "${PROJECT_SOURCE_DIR}/desktop/icons/icon.svg" "${PROJECT_SOURCE_DIR}/desktop/icons/render"
+  VERBATIM)
+add_custom_target(orvane_package_icons ALL DEPENDS ${orvane_icon_renders})
 install(FILES "${PROJECT_SOURCE_DIR}/desktop/icons/icon.svg"
         DESTINATION share/icons/hicolor/scalable/apps RENAME "${ORVANE_PACKAGE_NAME}.svg")
 
 # Compressed as Debian policy asks, without a name or time stamp, so that a rebuild is identical.
 find_program(GZIP gzip REQUIRED)
 set(orvane_compressed)
-foreach(pair "orvane-vpn-desktop.1;${ORVANE_PACKAGE_NAME}.1.gz" "changelog;changelog.Debian.gz")
+foreach(pair "${ORVANE_PACKAGE_NAME}.1;${ORVANE_PACKAGE_NAME}.1.gz" "changelog;changelog.Debian.gz")
   list(GET pair 0 from)
   list(GET pair 1 to)
   add_custom_command(
     OUTPUT "${orvane_staging}/${to}"
-    COMMAND "${GZIP}" -9 --no-name --stdout "${orvane_debian}/${from}" > "${orvane_staging}/${to}"
-    DEPENDS "${orvane_debian}/${from}"
+    COMMAND "${GZIP}" -9 --no-name --stdout "${orvane_staging}/${from}" > "${orvane_staging}/${to}"
+    DEPENDS "${orvane_staging}/${from}"
     VERBATIM)
   list(APPEND orvane_compressed "${orvane_staging}/${to}")
 endforeach()
 add_custom_target(orvane_package_docs ALL DEPENDS ${orvane_compressed})
 install(FILES "${orvane_staging}/${ORVANE_PACKAGE_NAME}.1.gz" DESTINATION share/man/man1)
-install(FILES "${orvane_debian}/copyright" "${orvane_staging}/changelog.Debian.gz"
+install(FILES "${orvane_staging}/copyright" "${orvane_staging}/changelog.Debian.gz"
         DESTINATION "${orvane_doc_dir}")
-install(FILES "${orvane_debian}/lintian-overrides" DESTINATION share/lintian/overrides
+install(FILES "${orvane_staging}/lintian-overrides" DESTINATION share/lintian/overrides
         RENAME "${ORVANE_PACKAGE_NAME}")
 
 execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE orvane_deb_arch
                 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-set(orvane_deb_revision 1)
 set(ORVANE_DEB_FILE
     "${ORVANE_PACKAGE_NAME}_${PROJECT_VERSION}-${orvane_deb_revision}_${orvane_deb_arch}.deb")
 
@@ -75,7 +94,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ORVANE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${ORVANE_DESCRIPTION}
-The desktop client of the Orvane VPN service: a window listing the VPN
+The desktop client of the ${ORVANE_PRODUCT_NAME} service: a window listing the VPN
 servers on offer, the connection to one of them with its traffic
 statistics, the user's session token, kept by the desktop's Secret
 Service, and the client's system diagnostics.")

@@ -142,10 +142,10 @@ std::expected<Json, std::string> parse_limited(std::string_view text) {
 constexpr std::array<std::int8_t, 256> base64_table() {
   std::array<std::int8_t, 256> table{};
   table.fill(-1);
-  constexpr std::string_view alphabet =
+  constexpr std::string_view kAlphabet =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  for (std::size_t i = 0; i < alphabet.size(); ++i) {
-    table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+  for (std::size_t i = 0; i < kAlphabet.size(); ++i) {
+    table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
   }
   return table;
 }
@@ -215,7 +215,7 @@ std::string encode_answers(std::span<const Answered> answers) {
 }
 
 std::expected<Bytes, std::string> decode_base64(std::string_view text) {
-  static constexpr auto table = base64_table();
+  static constexpr auto kTable = base64_table();
   if (text.size() % 4 != 0) return std::unexpected("bytes payload is not valid base64");
   std::size_t padding = 0;
   if (!text.empty() && text.back() == '=') ++padding;
@@ -226,7 +226,7 @@ std::expected<Bytes, std::string> decode_base64(std::string_view text) {
   std::uint32_t buffer = 0;
   int bits = 0;
   for (std::size_t i = 0; i < text.size() - padding; ++i) {
-    const std::int8_t value = table[static_cast<unsigned char>(text[i])];
+    const std::int8_t value = kTable[static_cast<unsigned char>(text[i])];
     if (value < 0) return std::unexpected("bytes payload is not valid base64");
     buffer = (buffer << 6) | static_cast<std::uint32_t>(value);
     bits += 6;

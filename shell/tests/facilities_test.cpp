@@ -24,7 +24,7 @@ class FacilitiesTest : public ::testing::Test {
     config.windows = {WindowConfig{.label = "main"}};
     auto facilities = facilities::builtin();
     facilities.push_back(opener());
-    Capability everything{.identifier = "all", .windows = {"main"}};
+    Capability everything{.windows = {"main"}};
     for (const auto& facility : facilities) {
       for (const auto& operation : facility.operations) {
         everything.permissions.push_back(operation.name);
@@ -165,8 +165,7 @@ TEST(BundleType, IsWhatTheApplicationSetsAndNullWithout) {
     AppConfig config;
     config.page_source = DevServer{.url = "http://localhost:1420"};
     config.bundle_type = bundle;
-    config.capabilities = {
-        {.identifier = "app", .windows = {"main"}, .permissions = {"app.bundle_type"}}};
+    config.capabilities = {{.windows = {"main"}, .permissions = {"app.bundle_type"}}};
     TestShell shell(config);
     EXPECT_EQ(shell.call("app.bundle_type"), "ok:" + (bundle ? Json(*bundle) : Json()).dump());
   }

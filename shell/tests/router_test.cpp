@@ -17,8 +17,7 @@ class RouterTest : public ::testing::Test {
     AppConfig config;
     config.identity.version = "0.1.0";
     config.page_source = DevServer{.url = "http://localhost:1420"};
-    config.capabilities = {{.identifier = "default",
-                            .windows = {"main"},
+    config.capabilities = {{.windows = {"main"},
                             .permissions = {"app.version", "test.unoffered",
                                             "window.toggle_maximize", "test.allowed"}}};
     return config;

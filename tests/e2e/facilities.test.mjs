@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { once } from "node:events";
-import { mkdtemp, rm, writeFile } from "node:fs/promises";
+import { mkdtemp, readdir, rm, writeFile } from "node:fs/promises";
 import os from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
@@ -210,6 +210,36 @@ test("paths: well-known folders follow the desktop's rules, with the app's ident
     path.join(data, "dar.udarurizi.vorerer", "state.json"));
   assert.equal(await read("path.resolve_directory", { directory: "resource" }), path.dirname(appPath));
   assert.equal(await read("path.join", { paths: ["a", "b", "../c"] }), "a/c");
+});
+
+test("with zoom hot keys off, Ctrl with plus, minus, 0 or the wheel reaches the page and zooms nothing", async () => {
+  const zoom = () => page.run("return { width: innerWidth, ratio: devicePixelRatio };");
+  const before = await zoom();
+  await page.run(`
+    window.zoomKeys = [];
+    addEventListener("keydown", (event) => event.ctrlKey && !["Control", "Shift"].includes(event.key) &&
+      zoomKeys.push(event.key));
+    window.zoomWheel = 0;
+    addEventListener("wheel", (event) => event.ctrlKey && zoomWheel++, { passive: true });`);
+  await xdotool("windowactivate", "--sync", window);
+  await xdotool("mousemove", "--window", window, "400", "300");
+  for (const key of ["ctrl+plus", "ctrl+equal", "ctrl+KP_Add", "ctrl+minus", "ctrl+KP_Subtract", "ctrl+0"]) {
+    await xdotool("key", "--clearmodifiers", key);
+  }
+  await xdotool("keydown", "ctrl");
+  for (const button of ["4", "4", "5"]) await xdotool("click", button);
+  await xdotool("keyup", "ctrl");
+  const seen = await until("the keys and the wheel in the page", () =>
+    page.run("return zoomKeys.length >= 6 && zoomWheel >= 3 ? [zoomKeys, zoomWheel] : null;"));
+  assert.deepEqual(seen, [["+", "=", "+", "-", "-", "0"], 3]);
+  assert.deepEqual(await zoom(), before);
+});
+
+test("without private browsing the page's storage is kept in the app's own data folder", async () => {
+  const folder = path.join(process.env.XDG_DATA_HOME, "dar.udarurizi.vorerer");
+  await page.run("localStorage.setItem('kept', 'yes');");
+  await until("the page's local storage in the data folder", async () =>
+    (await readdir(path.join(folder, "localstorage")).catch(() => [])).includes("http_localhost_1420.localstorage"));
 });
 
 test("the developer tools open and close in a debug build", async () => {

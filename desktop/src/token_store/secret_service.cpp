@@ -8,6 +8,7 @@
 #include <stop_token>
 #include <thread>
 
+#include "identity.hpp"
 #include "token_store/token_store.hpp"
 
 // The token lives in one item of the desktop's Secret Service, found by both attributes of our
@@ -32,7 +33,7 @@ constexpr std::chrono::seconds kBound{3};
 constexpr std::size_t kMaxTokenBytes = 1024 * 1024;
 
 const SecretSchema kSchema = {
-    .name = "dar.udarurizi.vorerer",
+    .name = orvane::identity::kIdentifier,
     .flags = SECRET_SCHEMA_NONE,
     .attributes = {{"target", SECRET_SCHEMA_ATTRIBUTE_STRING},
                    {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},

@@ -10,10 +10,7 @@ namespace shell {
 struct Identity {
   std::string product_name;
   std::string version;
-  std::string identifier;
-  std::string package_name;
-  std::string description;
-  std::vector<std::string> authors;
+  std::string identifier;  // reverse domain name; names the app's folders
 };
 
 // The page comes from a development server (with hot reload) ...
@@ -58,15 +55,22 @@ struct WindowConfig {
   bool focusable = true;
   bool fullscreen = false;
   bool maximized = false;
+  // A see-through window. No backend offers it yet: `Builder::run` refuses it.
   bool transparent = false;
   bool always_on_top = false;
   bool always_on_bottom = false;
   bool visible_on_all_workspaces = false;
   bool skip_taskbar = false;
+  // Kept out of screenshots and screen sharing. No backend offers it yet: refused.
   bool content_protected = false;
   bool drag_drop = true;
+  // Private browsing: the web view keeps cookies, storage and caches in memory only. Off, it keeps
+  // them in the app's own folders (named by the identity's identifier).
   bool incognito = false;
+  // Browser extensions in the web view. No backend offers them: refused.
   bool browser_extensions = false;
+  // Ctrl with plus, minus or 0, and Ctrl with the wheel, zoom the page. Off, they reach the page
+  // as ordinary input and the zoom stays put. No backend offers it on yet: refused.
   bool zoom_hotkeys = false;
   bool javascript_disabled = false;
 };
@@ -78,7 +82,6 @@ struct Security {
 // Shell operations ("facility.operation") that pages in the listed windows may call while they
 // show the application's own page. Every other known operation is refused.
 struct Capability {
-  std::string identifier;
   std::vector<std::string> windows;
   std::vector<std::string> permissions;
 };

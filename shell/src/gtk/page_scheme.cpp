@@ -7,8 +7,8 @@
 #include <string>
 
 #include "gobject.hpp"
-#include "shell/posix/page_file.hpp"
 #include "shell/origin.hpp"
+#include "shell/posix/page_file.hpp"
 
 namespace shell::gtk {
 

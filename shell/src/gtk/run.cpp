@@ -20,10 +20,22 @@
 
 namespace shell::platform {
 
+// Private browsing only. WebKitGTK binds no zoom keys of its own (the browsers built on it do),
+// draws no see-through page without an RGBA visual of the window's own, loads no browser
+// extensions, and X11 and Wayland have no capture protection.
+const OptionalSettings kOptionalSettings{.incognito = true};
+
 namespace {
 
-// Web storage and caches are kept per application, under the desktop's usual folders.
-gtk::GObjectPtr<WebKitWebContext> make_web_context(const Identity& identity) {
+// Web storage and caches are kept per application, under the desktop's usual folders; a private
+// window keeps them in memory only.
+gtk::GObjectPtr<WebKitWebContext> make_web_context(const Identity& identity, bool incognito) {
+  if (incognito) {
+    gtk::GObjectPtr<WebKitWebsiteDataManager> memory_only(
+        webkit_website_data_manager_new_ephemeral());
+    return gtk::GObjectPtr<WebKitWebContext>(
+        webkit_web_context_new_with_website_data_manager(memory_only.get()));
+  }
   const auto data = std::filesystem::path(g_get_user_data_dir()) / identity.identifier;
   const auto cache = std::filesystem::path(g_get_user_cache_dir()) / identity.identifier;
   gtk::GObjectPtr<WebKitWebsiteDataManager> storage(WEBKIT_WEBSITE_DATA_MANAGER(
@@ -46,7 +58,7 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
 
   // Outlives the context, which serves from it.
   std::optional<std::filesystem::path> page_root;
-  auto context = make_web_context(config.identity);
+  auto context = make_web_context(config.identity, window_config.incognito);
   if (const auto* folder = std::get_if<PageFolder>(&config.page_source)) {
     page_root = gtk::beside_executable(folder->folder);
     gtk::register_page_scheme(context.get(), *page_root);

@@ -9,6 +9,9 @@
 
 namespace shell::platform {
 
+// None yet: the web view's settings come with its host.
+const OptionalSettings kOptionalSettings{};
+
 namespace {
 
 // The main thread is a single-threaded COM apartment: the shell handlers that opening an address
