@@ -58,17 +58,21 @@ Bridge::Bridge(Router& router, const AppConfig& config)
     : router_(router),
       handler_(config.page_global),
       world_(page_global::script_world(config.page_global)),
+      pattern_(url_pattern(config.page_source)),
       content_(webkit_user_content_manager_new()) {
-  const std::string pattern = url_pattern(config.page_source);
-  add_script(content_.get(), page_global::bind(js::kRelay, handler_), world_.c_str(), pattern);
-  add_script(content_.get(), page_global::bind(js::kBridge, handler_), nullptr, pattern);
+  add_isolated_script(page_global::bind(js::kRelay, handler_));
+  add_script(content_.get(), page_global::bind(js::kBridge, handler_), nullptr, pattern_);
   for (const auto& script : router_.page_scripts()) {
-    add_script(content_.get(), script, nullptr, pattern);
+    add_script(content_.get(), script, nullptr, pattern_);
   }
   const std::string signal = "script-message-with-reply-received::" + handler_;
   g_signal_connect(content_.get(), signal.c_str(), G_CALLBACK(&Bridge::on_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(
       content_.get(), handler_.c_str(), world_.c_str());
+}
+
+void Bridge::add_isolated_script(std::string_view source) {
+  add_script(content_.get(), source, world_.c_str(), pattern_);
 }
 
 Bridge::~Bridge() {

@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <string>
+#include <string_view>
 
 #include "gobject.hpp"
 #include "shell/router.hpp"
@@ -23,6 +24,12 @@ class Bridge {
   // The user content that every web view of the application is created with.
   WebKitUserContentManager* content() const { return content_.get(); }
 
+  // Adds a script of the shell's own to the isolated world of the application's top frame.
+  void add_isolated_script(std::string_view source);
+  // That world, and the name of the calls' message handler in it.
+  const std::string& world() const { return world_; }
+  const std::string& handler() const { return handler_; }
+
   // Calls arriving from now on come from `window`.
   void attach(AppWindow& window) { window_ = &window; }
 
@@ -35,6 +42,7 @@ class Bridge {
   // The message handler is named after the page global, and lives in the shell's world.
   std::string handler_;
   std::string world_;
+  std::string pattern_;
   GObjectPtr<WebKitUserContentManager> content_;
   AppWindow* window_ = nullptr;
 };
