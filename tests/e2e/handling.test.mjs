@@ -168,6 +168,8 @@ test("the caption controls maximise and restore, by click and by key, and minimi
   await xdotool("key", "space");
   await until("the window restored by Space on a button", async () => !(await maximized()));
 
+  // The page lays the bar out again at the restored size before it is measured.
+  await until("the restored page", async () => (await page.run("return innerWidth;")) === 940);
   at = await page.run(bar);
   await clickAt(at.minimize);
   await until("the minimised window", minimized);
