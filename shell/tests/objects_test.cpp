@@ -27,7 +27,7 @@ AppConfig all_granted() {
   config.identity = {.product_name = "Orvane VPN", .version = "0.1.0", .identifier = "dar.x"};
   config.page_source = DevServer{.url = "http://localhost:1420"};
   config.windows = {WindowConfig{.label = "main"}};
-  Capability everything{.identifier = "all", .windows = {"main"}};
+  Capability everything{.windows = {"main"}};
   for (const auto& facility : facilities::builtin()) {
     for (const auto& operation : facility.operations) {
       everything.permissions.push_back(operation.name);
@@ -206,7 +206,6 @@ TEST_F(ObjectsTest, ItemPropertiesAreReadAndChangedWithTheirChecks) {
   const auto quit = item({{"kind", "Predefined"}, {"item", "Quit"}});
   const auto icon = item({{"kind", "Icon"}, {"text", "Status"}});
   const auto image = ok("image.new", {{"rgba", {0, 0, 0, 0}}, {"width", 1}, {"height", 1}});
-  const auto menu = item({{"kind", "Menu"}});
 
   EXPECT_EQ(ok("menu.text", {{"rid", quit}}), "Quit");
   ok("menu.set_text", {{"rid", plain}, {"text", "Connect now"}});

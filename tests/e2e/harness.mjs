@@ -170,7 +170,8 @@ export function run(program, args, env) {
 export async function findWindow(env, pid, timeoutMs = 20000) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
-    const found = await run("xdotool", ["search", "--onlyvisible", "--pid", String(pid), "--name", "^Orvane VPN$"], env).catch(() => "");
+    // --all: xdotool otherwise takes a window matching either the process or the name.
+    const found = await run("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(pid), "--name", "^Orvane VPN$"], env).catch(() => "");
     const id = found.split("\n").find(Boolean);
     if (id) return id;
     await new Promise((resolve) => setTimeout(resolve, 100));

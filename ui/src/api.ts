@@ -237,8 +237,6 @@ const decodeTheme: Decoder<DesktopTheme> = (value) => {
   return value;
 };
 
-const ignore: Decoder<void> = () => undefined;
-
 // ---- the commands ---------------------------------------------------------
 
 export class OrvaneApi {
@@ -270,6 +268,6 @@ export class OrvaneApi {
   deleteSecureToken = () => this.call("delete_secure_token", decodeBoolean);
 
   appVersion = () => this.call("app.version", decodeString);
-  toggleMaximize = () => this.call("window.toggle_maximize", ignore);
+  isMaximized = () => this.call("window.is_maximized", decodeBoolean);
   windowTheme = () => this.call("window.theme", decodeTheme);
 }

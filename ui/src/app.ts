@@ -38,13 +38,14 @@ export class App {
   // any order; only the newest request of each kind is shown.
   private statusRequest = 0;
   private statsRequest = 0;
+  private windowRequest = 0;
 
   constructor(
     private readonly api: OrvaneApi | null,
     mount: HTMLElement,
   ) {
     this.model = initialModel(api !== null);
-    const topBar = createTopBar(() => void this.toggleMaximize());
+    const topBar = createTopBar();
     this.views = [topBar];
     const main = h("main", { class: "layout" });
     if (api === null) {
@@ -76,6 +77,8 @@ export class App {
     }
     mount.replaceChildren(topBar.root, main);
     document.addEventListener("visibilitychange", () => this.render());
+    // Maximising and restoring always resize the page.
+    window.addEventListener("resize", () => void this.readMaximized());
     this.render();
   }
 
@@ -84,6 +87,7 @@ export class App {
     if (this.api === null) return;
     await Promise.all([
       this.loadVersion(),
+      this.readMaximized(),
       this.loadServers(),
       this.refreshStatus(),
       this.refreshStats(),
@@ -121,13 +125,16 @@ export class App {
 
   // ---- window --------------------------------------------------------------
 
-  private async toggleMaximize(): Promise<void> {
+  /** The maximise control shows restore while the window is maximised. When
+   * the shell cannot say, the control keeps what it showed. */
+  private async readMaximized(): Promise<void> {
     if (this.api === null) return;
+    const request = ++this.windowRequest;
     try {
-      await this.api.toggleMaximize();
-      this.change((m) => (m.windowNotice = null));
-    } catch (reason) {
-      this.change((m) => (m.windowNotice = errorText(reason)));
+      const maximized = await this.api.isMaximized();
+      if (request === this.windowRequest) this.change((m) => (m.maximized = maximized));
+    } catch {
+      // The control still works; only its picture may be out of date.
     }
   }
 

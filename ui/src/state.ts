@@ -58,7 +58,8 @@ export interface Model {
   stats: Live<ConnectionStatistics>;
   diagnostics: Load<SystemDiagnostics>;
   session: Session;
-  windowNotice: string | null;
+  /** Whether the window fills the screen, as the shell last said. */
+  maximized: boolean;
 }
 
 export function initialModel(bridge: boolean): Model {
@@ -72,7 +73,7 @@ export function initialModel(bridge: boolean): Model {
     stats: { value: null, error: null },
     diagnostics: loading,
     session: { stored: loading, busy: null, notice: null, revealed: null },
-    windowNotice: null,
+    maximized: false,
   };
 }
 

@@ -66,7 +66,7 @@ Bridge::Bridge(Router& router, const AppConfig& config)
       world_(page_global::script_world(config.page_global)),
       content_(webkit_user_content_manager_new()),
       app_origin_(app_origin(config.page_source)) {
-  add_script(content_.get(), page_global::bind(js::kRelay, handler_), world_.c_str(), app_origin_);
+  add_isolated_script(page_global::bind(js::kRelay, handler_));
   add_script(content_.get(), page_global::bind(js::kBridge, handler_), nullptr, app_origin_);
   add_script(content_.get(), page_global::bind(js::kDialogs, handler_), nullptr, app_origin_);
   for (const auto& script : router_.page_scripts()) {
@@ -76,6 +76,10 @@ Bridge::Bridge(Router& router, const AppConfig& config)
   g_signal_connect(content_.get(), signal.c_str(), G_CALLBACK(&Bridge::on_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(
       content_.get(), handler_.c_str(), world_.c_str());
+}
+
+void Bridge::add_isolated_script(std::string_view source) {
+  add_script(content_.get(), source, world_.c_str(), app_origin_);
 }
 
 Bridge::~Bridge() {

@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <string>
+#include <string_view>
 
 #include "committed_page.hpp"
 #include "gobject.hpp"
@@ -24,6 +25,12 @@ class Bridge {
 
   // The user content that every web view of the application is created with.
   WebKitUserContentManager* content() const { return content_.get(); }
+
+  // Adds a script of the shell's own to the isolated world of the application's top frame.
+  void add_isolated_script(std::string_view source);
+  // That world, and the name of the calls' message handler in it.
+  const std::string& world() const { return world_; }
+  const std::string& handler() const { return handler_; }
 
   // Calls arriving from now on come from `window`, showing `page`.
   void attach(AppWindow& window, const CommittedPage& page) {

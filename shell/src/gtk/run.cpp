@@ -15,8 +15,10 @@
 #include "page_scheme.hpp"
 #include "shell/origin.hpp"
 #include "shell/platform.hpp"
+#include "single_instance.hpp"
 #include "tray_desktop.hpp"
 #include "window.hpp"
+#include "window_handling.hpp"
 
 namespace shell::platform {
 
@@ -52,6 +54,8 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
     return std::unexpected("failed to initialize GTK: no display could be opened");
   }
   g_set_application_name(config.identity.product_name.c_str());
+  gtk::SingleInstance instance(config.identity.identifier);
+  if (instance.handed_over()) return {};
 
   const WindowConfig& window_config = config.windows.front();
   const bool dev_server = std::holds_alternative<DevServer>(config.page_source);
@@ -73,6 +77,8 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
   gtk::PageGuard guard(window.web_view(), context.get(), origin,
                        page_url(config.page_source, window_config.page));
   g_signal_connect(window.native(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  gtk::WindowHandling handling(window, bridge);
+  instance.on_activate([&window] { window.raise(); });
 
   Events& events = router.events();
   gtk::PageEvents page_events(events, router.resources(), window, committed, config);

@@ -17,7 +17,7 @@ GtkDesktop::~GtkDesktop() {
 }
 
 std::expected<std::unique_ptr<NativeTray>, std::string> GtkDesktop::add_tray(const Tray& tray) {
-  auto item = StatusNotifierItem::create(tray, resources_, [this] { window_.bring_forward(); });
+  auto item = StatusNotifierItem::create(tray, resources_, [this] { window_.raise(); });
   if (!item) return std::unexpected(std::move(item.error()));
   return std::unique_ptr<NativeTray>(std::move(*item));
 }
@@ -80,7 +80,7 @@ void GtkDesktop::perform(Predefined action) {
       edit(WEBKIT_EDITING_COMMAND_REDO);
       break;
     case Predefined::show_all:
-      window_.bring_forward();
+      window_.raise();
       break;
     case Predefined::quit:
       // Not from inside the menu's own signal: the menu is still being taken down.

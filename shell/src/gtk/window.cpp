@@ -1,5 +1,6 @@
 #include "window.hpp"
 
+#include "resize_edges.hpp"
 #include "web_view.hpp"
 
 namespace shell::gtk {
@@ -7,17 +8,18 @@ namespace shell::gtk {
 namespace {
 
 // Without a compositor a client-side frame has no shadow to draw and would show as a solid
-// border: the window is then simply undecorated. With one, an empty title bar keeps the
-// client-side frame, so the desktop draws its shadow and resize edges, but no caption.
-void apply_frame(GtkWindow* window, const WindowConfig& config) {
-  if (config.decorations) return;
+// border: the window is then simply undecorated, and says so. With one, an empty title bar keeps
+// the client-side frame, so the desktop draws its shadow and resize edges, but no caption.
+bool apply_frame(GtkWindow* window, const WindowConfig& config) {
+  if (config.decorations) return false;
   if (config.shadow && gdk_screen_is_composited(gtk_window_get_screen(window))) {
     GtkWidget* empty_title_bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_widget_set_size_request(empty_title_bar, -1, 0);
     gtk_window_set_titlebar(window, empty_title_bar);
-  } else {
-    gtk_window_set_decorated(window, FALSE);
+    return false;
   }
+  gtk_window_set_decorated(window, FALSE);
+  return true;
 }
 
 void apply_geometry(GtkWindow* window, const WindowConfig& config) {
@@ -57,16 +59,22 @@ void apply_behaviour(GtkWindow* window, const WindowConfig& config) {
 
 AppWindow::AppWindow(const WindowConfig& config, const Security& security,
                      WebKitWebContext* context, WebKitUserContentManager* content, bool devtools)
-    : label_(config.label), maximizable_(config.maximizable), minimizable_(config.minimizable) {
+    : label_(config.label),
+      maximizable_(config.maximizable),
+      minimizable_(config.minimizable),
+      closable_(config.closable) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   g_signal_connect(window_, "destroy", G_CALLBACK(&AppWindow::on_destroy), this);
   gtk_window_set_title(window_, config.title.c_str());
-  apply_frame(window_, config);
+  const bool plainly_undecorated = apply_frame(window_, config);
   apply_geometry(window_, config);
   apply_behaviour(window_, config);
 
   web_view_ = create_web_view(config, security, context, content, devtools);
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
+  GtkWidget* view = GTK_WIDGET(web_view_);
+  // Nothing else gives a window without any frame edges to resize it by.
+  if (plainly_undecorated && config.resizable) view = with_resize_edges(window_, view);
+  gtk_container_add(GTK_CONTAINER(window_), view);
 }
 
 AppWindow::~AppWindow() {
@@ -89,19 +97,23 @@ void AppWindow::present(const WindowConfig& config) {
   gtk_widget_grab_focus(GTK_WIDGET(web_view_));
 }
 
-void AppWindow::bring_forward() {
+void AppWindow::raise() {
   if (window_ == nullptr) return;
   gtk_widget_show(GTK_WIDGET(window_));
   gtk_window_deiconify(window_);
   gtk_window_present(window_);
 }
 
+void AppWindow::minimize() {
+  if (window_ != nullptr && minimizable_) gtk_window_iconify(window_);
+}
+
 void AppWindow::close() {
-  if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
+  if (window_ != nullptr && closable_) gtk_window_close(window_);
 }
 
 void AppWindow::toggle_maximize() {
-  if (window_ == nullptr) return;
+  if (window_ == nullptr || !maximizable_) return;
   if (gtk_window_is_maximized(window_)) {
     gtk_window_unmaximize(window_);
   } else {

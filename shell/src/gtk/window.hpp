@@ -27,9 +27,11 @@ class AppWindow final : public Window {
 
   // Shows the window and gives it the focus, as configured.
   void present(const WindowConfig& config);
-  // Brings the window back and forward, for the user's own request from the tray or a menu.
-  void bring_forward();
-  // Closes the window, which ends the application.
+  // Brings the window back and to the front, restoring it when minimised: a person's own request
+  // (a second start, the tray, a menu).
+  void raise();
+  void minimize();
+  // Closes the window as the desktop's own close does.
   void close();
 
   GtkWindow* native() const { return window_; }
@@ -42,6 +44,7 @@ class AppWindow final : public Window {
   // GTK has no notion of these; the configuration's word stands.
   bool maximizable_;
   bool minimizable_;
+  bool closable_;
   // GTK owns toplevel windows until they are destroyed, and the window owns its web view; both
   // pointers are cleared when the user closes the window.
   GtkWindow* window_ = nullptr;

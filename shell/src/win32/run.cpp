@@ -3,6 +3,7 @@
 #include <objbase.h>
 
 #include "shell/platform.hpp"
+#include "shell/win32/single_instance.hpp"
 #include "shell/win32/window.hpp"
 #include "shell/windows_text.hpp"
 #include "web_view.hpp"
@@ -53,9 +54,13 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   ComApartment apartment;
 
+  win32::SingleInstance instance(config.identity.identifier);
+  if (instance.handed_over()) return {};
+
   const WindowConfig& window_config = config.windows.front();
   auto window = win32::AppWindow::create(window_config);
   if (!window) return std::unexpected(window.error());
+  instance.adopt((*window)->native());
   // On failure the window is destroyed on the way out: none is left open.
   if (auto attached = win32::attach_web_view(**window, config, router); !attached) {
     return std::unexpected(attached.error());

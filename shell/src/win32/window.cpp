@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "shell/win32/single_instance.hpp"
 #include "shell/windows_text.hpp"
 
 namespace shell::win32 {
@@ -167,6 +168,39 @@ void AppWindow::toggle_maximize() {
   ShowWindow(window_, IsZoomed(window_) ? SW_RESTORE : SW_MAXIMIZE);
 }
 
+void AppWindow::handle_gesture(WindowGesture gesture) {
+  if (window_ == nullptr) return;
+  switch (gesture) {
+    case WindowGesture::move: {
+      const int primary = GetSystemMetrics(SM_SWAPBUTTON) != 0 ? VK_RBUTTON : VK_LBUTTON;
+      if (GetAsyncKeyState(primary) >= 0) return;
+      POINT cursor{};
+      GetCursorPos(&cursor);
+      // The web view holds the capture of the press; the caption's move loop takes it over.
+      ReleaseCapture();
+      PostMessageW(window_, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(cursor.x, cursor.y));
+      return;
+    }
+    case WindowGesture::toggle_maximize:
+      if (config_.maximizable) {
+        PostMessageW(window_, WM_SYSCOMMAND, IsZoomed(window_) ? SC_RESTORE : SC_MAXIMIZE, 0);
+      }
+      return;
+    case WindowGesture::minimize:
+      if (config_.minimizable) PostMessageW(window_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      return;
+    case WindowGesture::close:
+      if (config_.closable) PostMessageW(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
+      return;
+  }
+}
+
+void AppWindow::raise() {
+  if (window_ == nullptr) return;
+  if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
+  SetForegroundWindow(window_);
+}
+
 SIZE AppWindow::window_size_for(Size content, UINT dpi) const {
   RECT rect{0, 0, scale(content.width, dpi), scale(content.height, dpi)};
   // Without decorations the whole window is content.
@@ -221,6 +255,10 @@ LRESULT CALLBACK AppWindow::procedure(HWND window, UINT message, WPARAM wparam, 
 LRESULT AppWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
   HWND window = window_;
   const bool frameless = !config_.decorations;
+  if (message == SingleInstance::activation_message()) {
+    raise();
+    return SingleInstance::kActivated;
+  }
   switch (message) {
     case WM_NCCALCSIZE:
       if (frameless && wparam == TRUE) {

@@ -8,6 +8,7 @@
 
 #include "shell/config.hpp"
 #include "shell/window.hpp"
+#include "shell/window_gestures.hpp"
 
 namespace shell::win32 {
 
@@ -31,6 +32,17 @@ class AppWindow final : public Window {
 
   void show();
   HWND native() const { return window_; }
+
+  // The entry for a person's own gesture on an element the page marked, for the web view host
+  // to call when its gesture script reports one (see shell/src/js/window_gestures.js); it is
+  // never reachable from the router. Each gesture takes the road the system's own caption
+  // takes: a move is a caption press (WM_NCLBUTTONDOWN, HTCAPTION), so snapping and the system
+  // menu work as in any window, and only while the primary button is really held; the controls
+  // are the caption buttons' system commands. Acts once the message loop runs.
+  void handle_gesture(WindowGesture gesture);
+
+  // Restores the window when minimised and brings it to the front.
+  void raise();
 
  private:
   explicit AppWindow(const WindowConfig& config) : config_(config) {}

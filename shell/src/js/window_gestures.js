@@ -1,0 +1,71 @@
+// A person's own gestures on the elements the page marks for handling the window: a press and drag
+// on a drag region moves it, a double click there maximises or restores it, and caption controls
+// minimise, maximise/restore and close it. Only trusted events count, so page script cannot act
+// through here. The file is one function expression, without a closing semicolon: the host calls
+// it with its own `post`, which hands the gesture's name to the native side.
+((post) => {
+  "use strict";
+  const controls = { minimize: "minimize", maximize: "toggle-maximize", close: "close" };
+  // Elements that take a press themselves: a press on one inside a drag region is theirs.
+  const interactive =
+    "button, input, select, textarea, option, label, a[href], summary, [contenteditable]," +
+    " [tabindex], [role=button], [role=link], [data-orvane-window-control]";
+
+  const elementOf = (event) => {
+    let node = event.target;
+    while (node && node.nodeType !== Node.ELEMENT_NODE) node = node.parentNode;
+    return node;
+  };
+
+  const dragRegionAt = (event) => {
+    const element = elementOf(event);
+    const region = element && element.closest("[data-orvane-drag-region]");
+    if (!region) return null;
+    const taker = element.closest(interactive);
+    return taker && region.contains(taker) && taker !== region ? null : region;
+  };
+
+  const controlAt = (event) => {
+    const element = elementOf(event);
+    const control = element && element.closest("[data-orvane-window-control]");
+    return control ? controls[control.getAttribute("data-orvane-window-control")] : undefined;
+  };
+
+  window.addEventListener(
+    "mousedown",
+    (event) => {
+      if (!event.isTrusted || event.button !== 0 || !dragRegionAt(event)) return;
+      // No text selection or focus change from a press that handles the window.
+      event.preventDefault();
+      if (event.detail === 1) post("move");
+      else if (event.detail === 2) post("toggle-maximize");
+    },
+    true,
+  );
+
+  // A focused button turns Enter and Space into a trusted click of its own.
+  window.addEventListener(
+    "click",
+    (event) => {
+      if (!event.isTrusted || event.button !== 0) return;
+      const gesture = controlAt(event);
+      if (gesture) post(gesture);
+    },
+    true,
+  );
+
+  // Controls that are not buttons take Enter and Space here.
+  window.addEventListener(
+    "keydown",
+    (event) => {
+      if (!event.isTrusted || event.repeat || (event.key !== "Enter" && event.key !== " ")) return;
+      const element = elementOf(event);
+      if (!element || element.closest("button, input")) return;
+      const gesture = controlAt(event);
+      if (!gesture) return;
+      event.preventDefault();
+      post(gesture);
+    },
+    true,
+  );
+})
