@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Starts the Windows executable under Wine (run it inside scripts/with-wine). This build has no web
-# view, so start-up must stop with status 101 and the shell's reason on standard error, whatever
-# the command line holds.
+# Starts the Windows executable under Wine (run it inside scripts/with-wine), with the SDK's real
+# WebView2 loader beside it and no WebView2 runtime installed, as Wine has none. Start-up must stop
+# with status 101, before any window is shown, and say on standard error that the runtime is
+# missing and where to get it, whatever the command line holds.
 #
 #   host_start_up.sh EXE
 set -euo pipefail
 
 exe=$1
-expected="error while running Orvane VPN desktop application: no web view is available in this build"
+prefix="error while running Orvane VPN desktop application: the Microsoft Edge WebView2 Runtime is not installed on this computer"
+where="install the Evergreen WebView2 Runtime from https://developer.microsoft.com/microsoft-edge/webview2/"
 failures=0
 
 for arguments in "" "--inspect 9222 https://example.invalid/"; do
@@ -19,11 +21,11 @@ for arguments in "" "--inspect 9222 https://example.invalid/"; do
     echo "FAIL: arguments [$arguments]: status $status, expected 101" >&2
     failures=$((failures + 1))
   fi
-  if [[ "$errors" != "$expected" ]]; then
+  if [[ "$errors" != "$prefix"* || "$errors" != *"$where"* ]]; then
     echo "FAIL: arguments [$arguments]: standard error was: $errors" >&2
     failures=$((failures + 1))
   fi
 done
 
 ((failures == 0)) || exit 1
-echo "$exe: start-up stops with status 101 and the shell's error"
+echo "$exe: start-up stops with status 101 and says the WebView2 runtime is missing"

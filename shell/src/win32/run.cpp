@@ -10,7 +10,8 @@
 
 namespace shell::platform {
 
-// None yet: the web view's settings come with its host.
+// None: the web view keeps its data in the local application data (no private browsing), is
+// opaque, and has neither extensions nor zoom keys.
 const OptionalSettings kOptionalSettings{};
 
 namespace {
@@ -62,9 +63,9 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
   if (!window) return std::unexpected(window.error());
   instance.adopt((*window)->native());
   // On failure the window is destroyed on the way out: none is left open.
-  if (auto attached = win32::attach_web_view(**window, config, router); !attached) {
-    return std::unexpected(attached.error());
-  }
+  auto web_view = win32::attach_web_view(**window, config, router);
+  if (!web_view) return std::unexpected(web_view.error());
+  // Shown once the page is loading into the view.
   (*window)->show();
   return run_message_loop();
 }

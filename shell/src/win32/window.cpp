@@ -163,6 +163,38 @@ void AppWindow::show() {
   UpdateWindow(window_);
 }
 
+void AppWindow::attach(HostedView& view) {
+  view_ = &view;
+  fit_view();
+}
+
+void AppWindow::fit_view() const {
+  if (view_ == nullptr || window_ == nullptr) return;
+  RECT client{};
+  GetClientRect(window_, &client);
+  view_->fit(client);
+}
+
+void AppWindow::set_fullscreen(bool fullscreen) {
+  if (window_ == nullptr || fullscreen == fullscreen_) return;
+  fullscreen_ = fullscreen;
+  if (fullscreen) {
+    GetWindowPlacement(window_, &before_fullscreen_);
+    MONITORINFO monitor{.cbSize = sizeof(MONITORINFO)};
+    GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor);
+    SetWindowLongPtrW(window_, GWL_STYLE,
+                      static_cast<LONG_PTR>((style_ & ~WS_OVERLAPPEDWINDOW) | WS_POPUP));
+    const RECT& area = monitor.rcMonitor;
+    SetWindowPos(window_, HWND_TOP, area.left, area.top, area.right - area.left,
+                 area.bottom - area.top, SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
+  } else {
+    SetWindowLongPtrW(window_, GWL_STYLE, static_cast<LONG_PTR>(style_));
+    SetWindowPlacement(window_, &before_fullscreen_);
+    SetWindowPos(window_, nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);
+  }
+}
+
 void AppWindow::toggle_maximize() {
   if (window_ == nullptr) return;
   ShowWindow(window_, IsZoomed(window_) ? SW_RESTORE : SW_MAXIMIZE);
@@ -261,6 +293,7 @@ LRESULT AppWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
   }
   switch (message) {
     case WM_NCCALCSIZE:
+      if (fullscreen_ && wparam == TRUE) return 0;
       if (frameless && wparam == TRUE) {
         // The client area is the whole window. Maximized, Windows places the window's frame
         // outside the monitor; keep the content inside it.
@@ -273,7 +306,9 @@ LRESULT AppWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       break;
     case WM_NCHITTEST:
-      if (frameless && config_.resizable && !IsZoomed(window)) return hit_test(lparam);
+      if (frameless && config_.resizable && !IsZoomed(window) && !fullscreen_) {
+        return hit_test(lparam);
+      }
       break;
     case WM_GETMINMAXINFO:
       limit_tracking_size(*reinterpret_cast<MINMAXINFO*>(lparam));
@@ -284,6 +319,18 @@ LRESULT AppWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
                    suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
+    case WM_SIZE:
+      fit_view();
+      break;
+    case WM_MOVE:
+      if (view_ != nullptr) view_->window_moved();
+      break;
+    case WM_TIMER:
+      if (view_ != nullptr) view_->timer_fired(wparam);
+      return 0;
+    case WM_SETFOCUS:
+      if (view_ != nullptr) view_->window_focused();
+      return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;

@@ -31,6 +31,18 @@ std::string window_title(HWND window) {
   return windows::to_utf8(title).value_or("");
 }
 
+constexpr wchar_t kPersonalize[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+
+// The app theme the user chose in the system's colour settings; light where none is recorded.
+Theme system_app_theme() {
+  DWORD light = 1;
+  DWORD size = sizeof(light);
+  const LSTATUS read = RegGetValueW(HKEY_CURRENT_USER, kPersonalize, L"AppsUseLightTheme",
+                                    RRF_RT_REG_DWORD, nullptr, &light, &size);
+  return read == ERROR_SUCCESS && light == 0 ? Theme::dark : Theme::light;
+}
+
 }  // namespace
 
 WindowState AppWindow::state() const {
@@ -46,7 +58,10 @@ WindowState AppWindow::state() const {
   ClientToScreen(window_, &origin);
   state.inner = Rect{.position = {.x = origin.x, .y = origin.y},
                      .size = {.width = client.right, .height = client.bottom}};
-  state.web_view = Rect{.position = {}, .size = state.inner.size};
+  state.web_view =
+      view_ != nullptr ? view_->bounds() : Rect{.position = {}, .size = state.inner.size};
+  state.theme = system_app_theme();
+  state.fullscreen = fullscreen_;
   state.scale_factor = scale_of(GetDpiForWindow(window_));
 
   const auto style = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE));
@@ -95,7 +110,8 @@ Screen AppWindow::screen() const {
 }
 
 std::expected<void, std::string> AppWindow::toggle_devtools() {
-  return std::unexpected(std::string("no web view is available in this build"));
+  if (view_ == nullptr) return std::unexpected(std::string("the window has no web view"));
+  return view_->toggle_devtools();
 }
 
 }  // namespace shell::win32

@@ -12,6 +12,22 @@
 
 namespace shell::win32 {
 
+// The web view a window hosts, as the window sees it.
+class HostedView {
+ public:
+  virtual ~HostedView() = default;
+  // The window's client area changed: the view fills it.
+  virtual void fit(const RECT& client) = 0;
+  // The window moved on the screen, or took the focus.
+  virtual void window_moved() = 0;
+  virtual void window_focused() = 0;
+  // A timer the view set on the window went off.
+  virtual void timer_fired(UINT_PTR timer) = 0;
+  // The view's place in the client area, physical pixels.
+  virtual Rect bounds() const = 0;
+  virtual std::expected<void, std::string> toggle_devtools() = 0;
+};
+
 // The application window: a top-level Win32 window set up from its configuration. Without
 // decorations it has no system frame or caption but keeps the desktop's shadow, resize edges,
 // snapping and minimum size. Sizes are logical pixels, scaled to the monitor's DPI.
@@ -44,6 +60,13 @@ class AppWindow final : public Window {
   // Restores the window when minimised and brings it to the front.
   void raise();
 
+  // From now until `detach`, the window keeps `view` filling its client area.
+  void attach(HostedView& view);
+  void detach() { view_ = nullptr; }
+  // Fills the monitor without a frame (a page element asked for the whole screen), or returns to
+  // the window's place before.
+  void set_fullscreen(bool fullscreen);
+
  private:
   explicit AppWindow(const WindowConfig& config) : config_(config) {}
 
@@ -53,11 +76,16 @@ class AppWindow final : public Window {
   void limit_tracking_size(MINMAXINFO& limits) const;
   SIZE window_size_for(Size content, UINT dpi) const;
 
+  void fit_view() const;
+
   WindowConfig config_;
   DWORD style_ = 0;
   DWORD ex_style_ = 0;
   // Cleared when the window is destroyed, by the user closing it or by the destructor.
   HWND window_ = nullptr;
+  HostedView* view_ = nullptr;
+  bool fullscreen_ = false;
+  WINDOWPLACEMENT before_fullscreen_{.length = sizeof(WINDOWPLACEMENT)};
 };
 
 }  // namespace shell::win32

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+#include "shell/router.hpp"
+#include "shell/win32/window.hpp"
+#include "webview2.hpp"
+
+namespace shell::win32 {
+
+// Keeps the window on the app's page: the main frame never navigates to another origin, no new
+// window opens (requests of the app's own top document go to the opener, under its checks),
+// downloads are cancelled, and script dialogs of other origins are refused. A page element that
+// asks for the whole screen gets the window filling the monitor.
+class PagePolicy {
+ public:
+  PagePolicy(Router& router, AppWindow& window, ICoreWebView2* view, std::string app_origin);
+  PagePolicy(const PagePolicy&) = delete;
+  PagePolicy& operator=(const PagePolicy&) = delete;
+  ~PagePolicy();
+
+  // The next main-frame navigation is the shell's own (a notice page that has no address).
+  void allow_next_navigation() { allow_next_ = true; }
+
+ private:
+  HRESULT on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args);
+  HRESULT on_new_window(ICoreWebView2NewWindowRequestedEventArgs* args);
+  HRESULT on_script_dialog(ICoreWebView2ScriptDialogOpeningEventArgs* args) const;
+  std::string current_page() const;
+
+  Router& router_;
+  AppWindow& window_;
+  ComPtr<ICoreWebView2> view_;
+  ComPtr<ICoreWebView2_4> downloads_view_;
+  std::string app_origin_;
+  bool allow_next_ = false;
+  EventRegistrationToken navigation_{};
+  EventRegistrationToken new_window_{};
+  EventRegistrationToken download_{};
+  EventRegistrationToken dialog_{};
+  EventRegistrationToken fullscreen_{};
+};
+
+}  // namespace shell::win32

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "webview2.hpp"
+
+namespace shell::win32 {
+
+// The SDK's loader, WebView2Loader.dll, from the executable's own folder: the executable imports
+// only system DLLs, and a DLL of that name in the current folder or on PATH is never the one used.
+class WebView2Loader {
+ public:
+  // The loader, once it has found an installed runtime; else what is missing and how to get it.
+  static std::expected<WebView2Loader, std::string> load();
+
+  // Starts creating the environment whose data lives in `user_data`; `completed` is called on this
+  // thread's message loop.
+  HRESULT create_environment(
+      const std::filesystem::path& user_data, ICoreWebView2EnvironmentOptions* options,
+      ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* completed) const;
+
+ private:
+  struct FreeLibraryDeleter {
+    void operator()(HMODULE module) const { FreeLibrary(module); }
+  };
+  using Module = std::unique_ptr<std::remove_pointer_t<HMODULE>, FreeLibraryDeleter>;
+  using CreateEnvironment = decltype(&::CreateCoreWebView2EnvironmentWithOptions);
+
+  WebView2Loader(Module module, CreateEnvironment create)
+      : module_(std::move(module)), create_(create) {}
+
+  Module module_;
+  CreateEnvironment create_;
+};
+
+// What start-up says when the runtime cannot be used: `problem`, and where a user gets it.
+std::string runtime_missing(std::string_view problem);
+
+}  // namespace shell::win32
