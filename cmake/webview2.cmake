@@ -1,6 +1,6 @@
 # The WebView2 SDK for the Windows build: one pinned version, restored from NuGet into the build
 # folder with `dotnet restore` when it is not there yet. Defines the imported target
-# webview2::headers and WEBVIEW2_LOADER_DLL / WEBVIEW2_LICENSE (files that travel beside the
+# webview2::headers, WEBVIEW2_INCLUDE_DIR, and WEBVIEW2_LOADER_DLL / WEBVIEW2_LICENSE (files that travel beside the
 # executable).
 set(WEBVIEW2_VERSION 1.0.4314.35)
 set(webview2_packages "${CMAKE_BINARY_DIR}/webview2/packages")
@@ -29,10 +29,11 @@ if(NOT EXISTS "${webview2_header}")
   endif()
 endif()
 
+set(WEBVIEW2_INCLUDE_DIR "${webview2_root}/build/native/include")
 set(WEBVIEW2_LOADER_DLL "${webview2_root}/build/native/x64/WebView2Loader.dll")
 set(WEBVIEW2_LICENSE "${webview2_root}/LICENSE.txt")
 
 # The SDK's headers as they are, plus our own few for what mingw-w64 spells or lacks differently.
 add_library(webview2::headers INTERFACE IMPORTED)
 target_include_directories(webview2::headers SYSTEM INTERFACE
-  "${PROJECT_SOURCE_DIR}/shell/src/win32/sdk_compat" "${webview2_root}/build/native/include")
+  "${PROJECT_SOURCE_DIR}/shell/src/win32/sdk_compat" "${WEBVIEW2_INCLUDE_DIR}")

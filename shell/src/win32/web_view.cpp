@@ -95,8 +95,9 @@ void apply_settings(ICoreWebView2Settings* settings, const WindowConfig& window,
 
 class WebView2Host final : public WebView, public HostedView {
  public:
-  WebView2Host(AppWindow& window, const AppConfig& config, Created created)
-      : window_(window),
+  WebView2Host(WebView2Loader loader, AppWindow& window, const AppConfig& config, Created created)
+      : loader_(std::move(loader)),
+        window_(window),
         config_(config),
         dev_server_(std::holds_alternative<DevServer>(config.page_source)),
         origin_(app_origin(config.page_source)),
@@ -205,6 +206,8 @@ class WebView2Host final : public WebView, public HostedView {
     return S_OK;
   }
 
+  // The runtime's objects come through the loader's module: it stays loaded while they live.
+  WebView2Loader loader_;
   AppWindow& window_;
   const AppConfig& config_;
   bool dev_server_;
@@ -268,7 +271,8 @@ std::expected<std::unique_ptr<WebView>, std::string> attach_web_view(AppWindow& 
   }
   if (auto ready = wait_for(*created); !ready) return std::unexpected(ready.error());
 
-  auto host = std::make_unique<WebView2Host>(window, config, std::move(*created));
+  auto host =
+      std::make_unique<WebView2Host>(std::move(*loader), window, config, std::move(*created));
   if (auto started_host = host->start(router); !started_host) {
     return std::unexpected(started_host.error());
   }

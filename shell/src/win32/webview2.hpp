@@ -1,11 +1,13 @@
 #pragma once
 
 // The WebView2 SDK's interfaces, and the few helpers the host needs around them.
-#include <windows.h>
 // The SDK's headers need the base Windows types, and constexpr flag operators, in front of them.
+// clang-format off
+#include <windows.h>
+#include <enum_flags.h>
 #include <WebView2.h>
 #include <WebView2EnvironmentOptions.h>
-#include <enum_flags.h>
+// clang-format on
 #include <wrl/client.h>
 #include <wrl/implements.h>
 

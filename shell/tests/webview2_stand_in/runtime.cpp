@@ -1,0 +1,350 @@
+#include "runtime.hpp"
+
+#include <cstdio>
+#include <cwchar>
+
+namespace stand_in {
+
+namespace {
+
+ComPtr<ICoreWebView2> the_view;
+
+class Settings final : public Object<StubICoreWebView2Settings3> {
+ public:
+  Settings()
+      : Object({&IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2,
+                &IID_ICoreWebView2Settings3}) {}
+#define STAND_IN_SETTING(name)                                \
+  HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override { \
+    record().settings[#name] = value;                         \
+    return S_OK;                                              \
+  }
+  STAND_IN_SETTING(IsScriptEnabled)
+  STAND_IN_SETTING(IsWebMessageEnabled)
+  STAND_IN_SETTING(AreDefaultScriptDialogsEnabled)
+  STAND_IN_SETTING(IsStatusBarEnabled)
+  STAND_IN_SETTING(AreDevToolsEnabled)
+  STAND_IN_SETTING(AreDefaultContextMenusEnabled)
+  STAND_IN_SETTING(AreHostObjectsAllowed)
+  STAND_IN_SETTING(IsZoomControlEnabled)
+  STAND_IN_SETTING(IsBuiltInErrorPageEnabled)
+  STAND_IN_SETTING(AreBrowserAcceleratorKeysEnabled)
+#undef STAND_IN_SETTING
+};
+
+template <class Handler>
+HRESULT keep(ComPtr<Handler>& slot, Handler* handler, EventRegistrationToken* token) {
+  slot = handler;
+  if (token != nullptr) token->value = 1;
+  return S_OK;
+}
+
+class View final : public Object<StubICoreWebView2_4> {
+ public:
+  View()
+      : Object({&IID_ICoreWebView2, &IID_ICoreWebView2_2, &IID_ICoreWebView2_3,
+                &IID_ICoreWebView2_4}) {}
+
+  HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
+    *settings = make<Settings>().Detach();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override {
+    *uri = co_text(record().source);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+    const bool first = record().navigations.empty();
+    record().navigations.emplace_back(uri);
+    if (!navigation_cancelled(uri, false)) record().source = uri;
+    if (first) later(0, start_scenario);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override {
+    record().html_navigations.emplace_back(html);
+    if (!navigation_cancelled(L"about:blank", false)) record().source = L"about:blank";
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+      LPCWSTR script,
+      ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
+    record().scripts.emplace_back(script);
+    if (handler != nullptr) handler->Invoke(S_OK, L"1");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR message) override {
+    record().posted.push_back(utf8(message));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT) override {
+    record().filters.emplace_back(uri);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE OpenDevToolsWindow() override {
+    ++record().devtools_opened;
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE
+  add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
+                         EventRegistrationToken* token) override {
+    return keep(record().message, handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE
+  add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                         EventRegistrationToken* token) override {
+    return keep(record().navigation_starting, handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE
+  add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                          EventRegistrationToken* token) override {
+    return keep(record().navigation_completed, handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* handler,
+                                               EventRegistrationToken* token) override {
+    return keep(record().content_loading, handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE
+  add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
+                         EventRegistrationToken* token) override {
+    return keep(record().new_window, handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE
+  add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
+                           EventRegistrationToken* token) override {
+    return keep(record().resource_requested, handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* handler,
+                                                 EventRegistrationToken* token) override {
+    return keep(record().download_starting, handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE
+  add_ScriptDialogOpening(ICoreWebView2ScriptDialogOpeningEventHandler* handler,
+                          EventRegistrationToken* token) override {
+    return keep(record().script_dialog, handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE
+  add_ContainsFullScreenElementChanged(ICoreWebView2ContainsFullScreenElementChangedEventHandler*,
+                                       EventRegistrationToken* token) override {
+    if (token != nullptr) token->value = 1;
+    return S_OK;
+  }
+  // Removing a handler the host added is all the runtime needs to do here.
+#define STAND_IN_REMOVE(event)                                                \
+  HRESULT STDMETHODCALLTYPE remove_##event(EventRegistrationToken) override { \
+    return S_OK;                                                              \
+  }
+  STAND_IN_REMOVE(WebMessageReceived)
+  STAND_IN_REMOVE(NavigationStarting)
+  STAND_IN_REMOVE(NavigationCompleted)
+  STAND_IN_REMOVE(ContentLoading)
+  STAND_IN_REMOVE(NewWindowRequested)
+  STAND_IN_REMOVE(WebResourceRequested)
+  STAND_IN_REMOVE(DownloadStarting)
+  STAND_IN_REMOVE(ScriptDialogOpening)
+  STAND_IN_REMOVE(ContainsFullScreenElementChanged)
+#undef STAND_IN_REMOVE
+};
+
+class Controller final : public Object<StubICoreWebView2Controller> {
+ public:
+  Controller() : Object({&IID_ICoreWebView2Controller}) {}
+  HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
+    record().bounds.push_back(bounds);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) override {
+    *bounds = record().bounds.empty() ? RECT{} : record().bounds.back();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override {
+    record().visible = visible != FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Close() override {
+    record().closed = true;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** view) override {
+    *view = the_view.Get();
+    the_view->AddRef();
+    return S_OK;
+  }
+};
+
+class ResourceResponse final : public Object<StubICoreWebView2WebResourceResponse> {
+ public:
+  ResourceResponse(IStream* body, int status, std::wstring headers)
+      : Object({&IID_ICoreWebView2WebResourceResponse}),
+        body_(body),
+        status_(status),
+        headers_(std::move(headers)) {}
+  HRESULT STDMETHODCALLTYPE get_StatusCode(int* status) override {
+    *status = status_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Content(IStream** body) override {
+    *body = body_.Get();
+    if (body_) body_->AddRef();
+    return S_OK;
+  }
+  const std::wstring& headers() const { return headers_; }
+
+ private:
+  ComPtr<IStream> body_;
+  int status_;
+  std::wstring headers_;
+};
+
+class Environment final : public Object<StubICoreWebView2Environment> {
+ public:
+  Environment() : Object({&IID_ICoreWebView2Environment}) {}
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+      HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+    record().parent = parent;
+    ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> kept(handler);
+    // As the runtime does, the controller arrives later, on the message loop.
+    later(0, [kept] {
+      the_view = make<View>();
+      auto controller = make<Controller>();
+      kept->Invoke(S_OK, controller.Get());
+    });
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  CreateWebResourceResponse(IStream* content, int status, LPCWSTR, LPCWSTR headers,
+                            ICoreWebView2WebResourceResponse** response) override {
+    *response = make<ResourceResponse>(content, status, headers).Detach();
+    return S_OK;
+  }
+};
+
+std::map<UINT_PTR, std::function<void()>>& steps() {
+  static std::map<UINT_PTR, std::function<void()>> pending;
+  return pending;
+}
+
+// Steps run from a message-only window's timers: thread timers without a window did not reach their
+// procedure under Wine once the host's own loop ran.
+LRESULT CALLBACK run_step(HWND window, UINT message, WPARAM timer, LPARAM lparam) {
+  if (message != WM_TIMER) return DefWindowProcW(window, message, timer, lparam);
+  KillTimer(window, timer);
+  auto found = steps().find(timer);
+  if (found == steps().end()) return 0;
+  auto step = std::move(found->second);
+  steps().erase(found);
+  step();
+  return 0;
+}
+
+HWND step_window() {
+  static HWND window = [] {
+    WNDCLASSW steps_class{};
+    steps_class.lpfnWndProc = &run_step;
+    steps_class.hInstance = GetModuleHandleW(nullptr);
+    steps_class.lpszClassName = L"StandInSteps";
+    RegisterClassW(&steps_class);
+    return CreateWindowExW(0, L"StandInSteps", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+  }();
+  return window;
+}
+
+void record_scheme(ICoreWebView2EnvironmentOptions* options) {
+  ComPtr<ICoreWebView2EnvironmentOptions4> with_schemes;
+  if (options == nullptr ||
+      FAILED(options->QueryInterface(IID_ICoreWebView2EnvironmentOptions4, &with_schemes))) {
+    return;
+  }
+  UINT32 count = 0;
+  ICoreWebView2CustomSchemeRegistration** registrations = nullptr;
+  if (FAILED(with_schemes->GetCustomSchemeRegistrations(&count, &registrations))) return;
+  for (UINT32 index = 0; index < count; ++index) {
+    ComPtr<ICoreWebView2CustomSchemeRegistration> registration;
+    registration.Attach(registrations[index]);
+    LPWSTR name = nullptr;
+    registration->get_SchemeName(&name);
+    record().scheme = name == nullptr ? L"" : name;
+    CoTaskMemFree(name);
+    registration->get_TreatAsSecure(&record().scheme_secure);
+    registration->get_HasAuthorityComponent(&record().scheme_has_authority);
+    UINT32 origins = 0;
+    LPWSTR* allowed = nullptr;
+    registration->GetAllowedOrigins(&origins, &allowed);
+    for (UINT32 at = 0; at < origins; ++at) {
+      record().scheme_origins.emplace_back(allowed[at]);
+      CoTaskMemFree(allowed[at]);
+    }
+    CoTaskMemFree(allowed);
+  }
+  CoTaskMemFree(registrations);
+}
+
+}  // namespace
+
+LPWSTR co_text(const std::wstring& text) {
+  auto* copy = static_cast<wchar_t*>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
+  std::wmemcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
+}
+
+std::string utf8(std::wstring_view text) {
+  if (text.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                      nullptr, nullptr);
+  return out;
+}
+
+std::wstring utf16(std::string_view text) {
+  if (text.empty()) return {};
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
+  return out;
+}
+
+Record& record() {
+  static Record the_record;
+  return the_record;
+}
+
+ICoreWebView2* view() {
+  return the_view.Get();
+}
+
+void later(UINT delay, std::function<void()> step) {
+  static UINT_PTR next_timer = 1;
+  const UINT_PTR timer = next_timer++;
+  SetTimer(step_window(), timer, delay, nullptr);
+  steps()[timer] = std::move(step);
+}
+
+std::string response_headers(ICoreWebView2WebResourceResponse* response) {
+  return utf8(static_cast<ResourceResponse*>(response)->headers());
+}
+
+}  // namespace stand_in
+
+// The loader's two functions, as the host resolves them from WebView2Loader.dll.
+extern "C" HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(PCWSTR,
+                                                                               LPWSTR* version) {
+  *version = stand_in::co_text(L"0.0.0.0 stand-in");
+  return S_OK;
+}
+
+extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
+    PCWSTR, PCWSTR user_data, ICoreWebView2EnvironmentOptions* options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* completed) {
+  stand_in::record().user_data = user_data == nullptr ? L"" : user_data;
+  stand_in::record_scheme(options);
+  stand_in::ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> kept(completed);
+  stand_in::later(0, [kept] { kept->Invoke(S_OK, stand_in::make<stand_in::Environment>().Get()); });
+  return S_OK;
+}

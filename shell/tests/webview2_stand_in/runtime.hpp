@@ -1,0 +1,134 @@
+#pragma once
+
+// A stand-in for the WebView2 runtime, for the host's tests only: the SDK's interfaces that the
+// host uses, implemented over a record of what the host asked for. Everything else answers
+// E_NOTIMPL, as a runtime too old for it would.
+// The SDK's header needs the base Windows types, and constexpr flag operators, in front of it.
+// clang-format off
+#include <windows.h>
+#include <enum_flags.h>
+#include "webview2_stubs.hpp"
+// clang-format on
+#include <wrl/client.h>
+
+#include <atomic>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace stand_in {
+
+using Microsoft::WRL::ComPtr;
+
+// A COM object over a generated stub: answers QueryInterface for `Stub`'s interface and the ones
+// it extends, which share its table.
+template <class Stub>
+class Object : public Stub {
+ public:
+  explicit Object(std::initializer_list<const IID*> interfaces) : interfaces_(interfaces) {}
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+  virtual ~Object() = default;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    *object = nullptr;
+    bool known = IsEqualIID(iid, IID_IUnknown);
+    for (const IID* each : interfaces_) known = known || IsEqualIID(iid, *each);
+    if (!known) return E_NOINTERFACE;
+    *object = static_cast<Stub*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+ private:
+  std::vector<const IID*> interfaces_;
+  std::atomic<ULONG> references_{1};
+};
+
+template <class T, class... Arguments>
+ComPtr<T> make(Arguments&&... arguments) {
+  ComPtr<T> object;
+  object.Attach(new T(std::forward<Arguments>(arguments)...));
+  return object;
+}
+
+// Text the caller frees with CoTaskMemFree, as the runtime hands it out.
+LPWSTR co_text(const std::wstring& text);
+std::string utf8(std::wstring_view text);
+std::wstring utf16(std::string_view text);
+
+// What the host did to the runtime, and the handlers it left with it.
+struct Record {
+  std::wstring user_data;
+  std::wstring scheme;
+  BOOL scheme_secure = FALSE;
+  BOOL scheme_has_authority = FALSE;
+  std::vector<std::wstring> scheme_origins;
+  HWND parent = nullptr;
+  std::map<std::string, BOOL> settings;
+  std::vector<std::wstring> scripts;
+  std::vector<std::wstring> navigations;
+  std::vector<std::wstring> html_navigations;
+  std::vector<std::wstring> filters;
+  std::vector<std::string> posted;
+  std::vector<RECT> bounds;
+  int devtools_opened = 0;
+  bool visible = false;
+  bool closed = false;
+  std::wstring source;  // the address of the document the view shows
+
+  ComPtr<ICoreWebView2WebMessageReceivedEventHandler> message;
+  ComPtr<ICoreWebView2NavigationStartingEventHandler> navigation_starting;
+  ComPtr<ICoreWebView2NavigationCompletedEventHandler> navigation_completed;
+  ComPtr<ICoreWebView2ContentLoadingEventHandler> content_loading;
+  ComPtr<ICoreWebView2NewWindowRequestedEventHandler> new_window;
+  ComPtr<ICoreWebView2WebResourceRequestedEventHandler> resource_requested;
+  ComPtr<ICoreWebView2DownloadStartingEventHandler> download_starting;
+  ComPtr<ICoreWebView2ScriptDialogOpeningEventHandler> script_dialog;
+};
+
+Record& record();
+
+// The view the host was given, for events raised on it.
+ICoreWebView2* view();
+
+// Calls `step` from the message loop, after `delay` milliseconds.
+void later(UINT delay, std::function<void()> step);
+
+// The header lines of a response the host made through the environment.
+std::string response_headers(ICoreWebView2WebResourceResponse* response);
+
+// The scenario: starts when the host first navigates.
+void start_scenario();
+
+// Page-side objects handed to the host's handlers.
+struct Response {
+  int status = 0;
+  std::string headers;
+  std::string body;
+};
+Response request(const std::wstring& uri);
+bool navigation_cancelled(const std::wstring& uri, bool user_initiated);
+void post_from(const std::wstring& source, const std::wstring& message,
+               std::vector<std::wstring> files = {});
+struct NewWindowOutcome {
+  bool handled = false;
+  bool window_given = false;
+};
+NewWindowOutcome new_window_from(const std::wstring& frame_source, COREWEBVIEW2_FRAME_KIND kind,
+                                 const std::wstring& uri);
+bool download_cancelled();
+bool dialog_accepted_from(const std::wstring& uri);
+void navigation_failed();
+void content_loading();
+
+}  // namespace stand_in

@@ -1,0 +1,432 @@
+// What the stand-in plays once the host has loaded its page: the page's calls, requests, frames
+// and navigations, each followed by what the host must have done. It reports "N passed, N failed"
+// on standard error and then closes the window, which ends the program.
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime.hpp"
+
+namespace stand_in {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr wchar_t kIdentifier[] = L"dar.udarurizi.vorerer";
+constexpr wchar_t kRecordKey[] = L"Software\\OrvaneStandIn";
+constexpr wchar_t kMailtoCommand[] = L"mailto\\shell\\open\\command";
+constexpr UINT kTick = 100;
+constexpr int kPatience = 60;  // ticks a step may wait for what it expects
+
+int passed = 0;
+int failed = 0;
+
+void check(bool ok, const std::string& what) {
+  if (ok) {
+    ++passed;
+  } else {
+    ++failed;
+    std::fprintf(stderr, "FAIL: %s\n", what.c_str());
+  }
+}
+
+bool dev_build() {
+  return record().navigations.front().starts_with(L"http://localhost:1420/");
+}
+
+std::wstring app_page() {
+  return record().navigations.front();
+}
+
+std::wstring app_origin() {
+  return dev_build() ? L"http://localhost:1420" : L"app://localhost";
+}
+
+// The answers the host posted to message `number`, or its refusal.
+std::optional<Json> answers_to(int number) {
+  const std::string head = "a" + std::to_string(number) + ":";
+  for (const auto& posted : record().posted) {
+    if (posted.starts_with(head)) return Json::parse(posted.substr(head.size()), nullptr, false);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> refusal_of(int number) {
+  const std::string head = "r" + std::to_string(number) + ":";
+  for (const auto& posted : record().posted) {
+    if (posted.starts_with(head)) return posted.substr(head.size());
+  }
+  return std::nullopt;
+}
+
+std::vector<Json> events_posted() {
+  std::vector<Json> events;
+  for (const auto& posted : record().posted) {
+    if (posted.starts_with("e")) events.push_back(Json::parse(posted.substr(1), nullptr, false));
+  }
+  return events;
+}
+
+int next_message = 1;
+
+// Sends calls as the page's bridge does and returns the answers, which the host gives at once for
+// every call that needs no other thread.
+std::optional<Json> call(const Json& calls) {
+  const int number = next_message++;
+  post_from(app_page(), utf16(std::to_string(number) + ":" + calls.dump()));
+  return answers_to(number);
+}
+
+RECT client_rect() {
+  RECT client{};
+  GetClientRect(record().parent, &client);
+  return client;
+}
+
+bool same(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+std::optional<std::wstring> opened_address() {
+  wchar_t value[512] = {};
+  DWORD size = sizeof value;
+  if (RegGetValueW(HKEY_CURRENT_USER, kRecordKey, L"opened", RRF_RT_REG_SZ, nullptr, value,
+                   &size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  return std::wstring(value);
+}
+
+// Addresses the opener hands to the system end up recorded in the registry: the mailto handler is
+// reg.exe for the length of the scenario.
+class MailtoRecorder {
+ public:
+  MailtoRecorder() {
+    wchar_t value[1024] = {};
+    DWORD size = sizeof value;
+    if (RegGetValueW(HKEY_CLASSES_ROOT, kMailtoCommand, nullptr, RRF_RT_REG_SZ, nullptr, value,
+                     &size) == ERROR_SUCCESS) {
+      before_ = value;
+    }
+    const std::wstring command =
+        L"C:\\windows\\system32\\reg.exe add HKCU\\Software\\OrvaneStandIn /v opened /d \"%1\" /f";
+    RegSetKeyValueW(HKEY_CLASSES_ROOT, kMailtoCommand, nullptr, REG_SZ, command.c_str(),
+                    static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+    RegDeleteTreeW(HKEY_CURRENT_USER, kRecordKey);
+  }
+  ~MailtoRecorder() {
+    if (before_) {
+      RegSetKeyValueW(HKEY_CLASSES_ROOT, kMailtoCommand, nullptr, REG_SZ, before_->c_str(),
+                      static_cast<DWORD>((before_->size() + 1) * sizeof(wchar_t)));
+    }
+    RegDeleteTreeW(HKEY_CURRENT_USER, kRecordKey);
+  }
+  MailtoRecorder(const MailtoRecorder&) = delete;
+  MailtoRecorder& operator=(const MailtoRecorder&) = delete;
+
+ private:
+  std::optional<std::wstring> before_;
+};
+
+void set_up_checks() {
+  const Record& r = record();
+  const bool dev = dev_build();
+  check(r.user_data.ends_with(std::wstring(L"\\") + kIdentifier),
+        "user data in the identifier's folder: " + utf8(r.user_data));
+  const std::vector<std::pair<std::string, BOOL>> settings = {
+      {"IsWebMessageEnabled", TRUE},
+      {"AreHostObjectsAllowed", FALSE},
+      {"AreDefaultScriptDialogsEnabled", FALSE},
+      {"IsStatusBarEnabled", FALSE},
+      {"IsZoomControlEnabled", FALSE},
+      {"AreDevToolsEnabled", dev ? TRUE : FALSE},
+      {"AreDefaultContextMenusEnabled", dev ? TRUE : FALSE},
+      {"AreBrowserAcceleratorKeysEnabled", dev ? TRUE : FALSE},
+  };
+  for (const auto& [name, value] : settings) {
+    const auto found = r.settings.find(name);
+    check(found != r.settings.end() && found->second == value, "setting " + name);
+  }
+  check(r.scripts.size() == 1, "one document script");
+  if (!r.scripts.empty()) {
+    const std::wstring& script = r.scripts.front();
+    check(script.starts_with(
+              L"if (window.top === window && location.protocol + \"//\" + location.host === \"" +
+              app_origin() + L"\")"),
+          "the scripts run only in the app's top document");
+    check(script.find(L"Object.defineProperty(window, \"orvane\"") != std::wstring::npos &&
+              script.find(L"webview.postMessage(") != std::wstring::npos,
+          "the bridge and its transport are injected");
+  }
+  check(r.navigations.size() == 1 && r.navigations.front() == app_origin() + L"/index.html",
+        "the page source is loaded: " + utf8(r.navigations.front()));
+  check(r.visible, "the web view is shown");
+  check(!r.bounds.empty() && same(r.bounds.back(), client_rect()),
+        "the web view fills the client area");
+  check(IsWindowVisible(r.parent) != FALSE, "the window is shown once the page is loading");
+  if (dev) {
+    check(r.filters.empty() && r.scheme.empty(), "no page scheme from a development server");
+  } else {
+    check(r.filters == std::vector<std::wstring>{L"app://localhost/*"}, "page requests filtered");
+    check(r.scheme == L"app" && r.scheme_secure && r.scheme_has_authority &&
+              r.scheme_origins == std::vector<std::wstring>{L"app://localhost"},
+          "the page scheme is registered as secure, with a host, for the app alone");
+  }
+}
+
+void page_file_checks() {
+  struct Case {
+    std::wstring uri;
+    int status;
+    std::string type;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {L"app://localhost/index.html", 200, "text/html", "<!doctype html><title>stand-in</title>\n"},
+      {L"app://localhost/", 200, "text/html", "<!doctype html><title>stand-in</title>\n"},
+      {L"app://localhost/assets/app.js?v=1#top", 200, "text/javascript", "export const a = 1;\n"},
+      {L"app://localhost/missing.html", 404, "", ""},
+      {L"app://localhost/../secret.txt", 404, "", ""},
+      {L"app://localhost/%2e%2e/secret.txt", 404, "", ""},
+      {L"app://localhost/assets/..%2f..%2fsecret.txt", 404, "", ""},
+      {L"app://localhost/%2fetc%2fpasswd", 404, "", ""},
+      {L"app://other/index.html", 404, "", ""},
+  };
+  for (const auto& c : cases) {
+    const Response response = request(c.uri);
+    const std::string name = "page file " + utf8(c.uri);
+    check(response.status == c.status, name + ": status " + std::to_string(response.status));
+    check(response.body.find("secret") == std::string::npos, name + ": nothing outside dist");
+    if (c.status == 200) {
+      check(response.body == c.body, name + ": body");
+      check(response.headers.find("Content-Type: " + c.type) != std::string::npos &&
+                response.headers.find("X-Content-Type-Options: nosniff") != std::string::npos,
+            name + ": headers " + response.headers);
+    }
+  }
+}
+
+void call_checks() {
+  const auto answers = call(Json::array({
+      Json::array({1, "get_connection_status", 0, Json::object()}),
+      Json::array({2, "get_system_diagnostics", 0, Json::object()}),
+      Json::array({3, "no_such_command", 0, Json::object()}),
+      Json::array({4, "window.minimize", 0, Json::object()}),
+      Json::array({5, "webview.size", 0, Json::object()}),
+      Json::array({6, "connect_tunnel", 0, Json{{"serverId", 1}}}),
+      Json::array({7, "app.bundle_type", 0, Json::object()}),
+  }));
+  check(answers && answers->is_array() && answers->size() == 7, "a batch is answered whole");
+  if (!answers || !answers->is_array() || answers->size() != 7) return;
+  const Json& a = *answers;
+  for (int index = 0; index < 7; ++index) {
+    check(a[index][0] == index + 1, "answers in the order of the calls");
+  }
+  check(a[0][1] == 1 && a[0][2].contains("state"), "get_connection_status answered");
+  check(a[1][1] == 1 && a[1][2]["os"] == "windows", "diagnostics report os windows");
+  check(a[2][1] == 0 && a[2][2] == "Command no_such_command not found", "unknown command");
+  check(a[3][1] == 0 && a[3][2] == "Command window.minimize not allowed by ACL", "ACL refusal");
+  const RECT bounds = record().bounds.back();
+  check(a[4][1] == 1 && a[4][2]["width"] == bounds.right - bounds.left &&
+            a[4][2]["height"] == bounds.bottom - bounds.top,
+        "webview.size from the controller: " + a[4].dump());
+  check(a[5][1] == 0 && a[5][2].is_string(), "argument errors reach the page: " + a[5].dump());
+  check(a[6][1] == 1 && a[6][2] == "nsis", "bundle type of the Windows build");
+
+  const int malformed = next_message++;
+  post_from(app_page(), utf16(std::to_string(malformed) + ":[[1,"));
+  check(refusal_of(malformed).has_value(), "a malformed message is refused whole");
+
+  const auto before = record().posted.size();
+  for (const std::wstring source : {L"https://evil.example/index.html", L"app://other/index.html",
+                                    L"http://localhost:1421/index.html", L"about:blank"}) {
+    post_from(source, L"90:[[1,\"get_connection_status\",0,{}]]");
+    post_from(source, L"91:[[1,\"get_connection_status\",0,{}]]");
+  }
+  post_from(app_page(), L"not a message");
+  check(record().posted.size() == before, "messages from other origins get nothing");
+}
+
+void event_checks() {
+  const auto listened = call(Json::array({
+      Json::array({20, "event.listen", 0, Json{{"event", "ping"}, {"handler", 7}}}),
+      Json::array({21, "event.listen", 0, Json{{"event", "shell:file-drop"}, {"handler", 8}}}),
+      Json::array({22, "event.emit", 0, Json{{"event", "ping"}, {"payload", 42}}}),
+  }));
+  check(listened && (*listened)[0][1] == 1 && (*listened)[2][1] == 1, "listen and emit answered");
+  auto events = events_posted();
+  check(events.size() == 1 && events.front()["event"] == "ping" &&
+            events.front()["payload"] == 42 && events.front()["listeners"][0][1] == 7,
+        "an emitted event reaches the page's listener");
+
+  post_from(app_page(), L"d30,40", {L"C:\\users\\a.txt", L"C:\\users\\b c.txt"});
+  events = events_posted();
+  check(events.size() == 2 && events.back()["event"] == "shell:file-drop" &&
+            events.back()["payload"] == Json{{"paths", {"C:\\users\\a.txt", "C:\\users\\b c.txt"}},
+                                             {"position", {{"x", 30}, {"y", 40}}}},
+        "dropped files arrive as the file-drop event");
+
+  content_loading();
+  call(Json::array({Json::array({23, "event.emit", 0, Json{{"event", "ping"}}})}));
+  check(events_posted().size() == 2, "a new document drops the old page's listeners");
+}
+
+void policy_checks() {
+  check(navigation_cancelled(L"https://evil.example/login", false) &&
+            navigation_cancelled(L"https://evil.example/login", true) &&
+            navigation_cancelled(L"http://localhost:1421/", true),
+        "the main frame never navigates to another origin");
+  check(!navigation_cancelled(app_page(), false), "the app's own page reloads");
+  check(download_cancelled(), "downloads are cancelled");
+  check(!dialog_accepted_from(L"https://evil.example/frame.html"),
+        "dialogs of other origins are refused");
+}
+
+void devtools_checks() {
+  const auto answers =
+      call(Json::array({Json::array({30, "webview.toggle_devtools", 0, Json::object()})}));
+  if (dev_build()) {
+    check(answers && (*answers)[0][1] == 1 && record().devtools_opened == 1,
+          "developer tools open in a development build");
+  } else {
+    check(answers && (*answers)[0][1] == 0 && record().devtools_opened == 0,
+          "no developer tools in a release build");
+  }
+}
+
+struct Step {
+  std::string name;
+  std::function<bool()> run;  // true once done; called again every tick until then
+};
+
+std::vector<Step> common_steps() {
+  auto recorder = std::make_shared<std::optional<MailtoRecorder>>();
+  return {
+      {"set-up",
+       [] {
+         return set_up_checks(), true;
+       }},
+      {"calls",
+       [] {
+         return call_checks(), true;
+       }},
+      {"events",
+       [] {
+         return event_checks(), true;
+       }},
+      {"policy",
+       [] {
+         return policy_checks(), true;
+       }},
+      {"devtools",
+       [] {
+         return devtools_checks(), true;
+       }},
+      {"foreign new window",
+       [recorder] {
+         recorder->emplace();
+         const auto outcome = new_window_from(L"https://evil.example/frame.html",
+                                              COREWEBVIEW2_FRAME_KIND_IFRAME, L"mailto:from_frame");
+         check(outcome.handled && !outcome.window_given, "a frame's new window is not opened");
+         return true;
+       }},
+      {"foreign new window opens nothing",
+       [waited = 0]() mutable {
+         if (++waited < 15) return false;
+         check(!opened_address(), "a frame's new-window address is not opened");
+         return true;
+       }},
+      {"app's new window",
+       [] {
+         const auto outcome = new_window_from(app_page(), COREWEBVIEW2_FRAME_KIND_MAIN_FRAME,
+                                              L"mailto:from_app_page");
+         check(outcome.handled && !outcome.window_given, "the app's new window is not opened");
+         return true;
+       }},
+      {"app's new window goes to the opener",
+       [recorder, waited = 0]() mutable {
+         if (!opened_address() && ++waited < kPatience) return false;
+         check(opened_address() == std::optional<std::wstring>(L"mailto:from_app_page"),
+               "the app's new-window address goes to the opener");
+         recorder->reset();
+         return true;
+       }},
+      {"resize",
+       [] {
+         const RECT before = client_rect();
+         SetWindowPos(record().parent, nullptr, 10, 10, before.right + 60, before.bottom + 40,
+                      SWP_NOZORDER);
+         check(same(record().bounds.back(), client_rect()) && !same(client_rect(), before),
+               "the web view follows a resize");
+         ShowWindow(record().parent, SW_MAXIMIZE);
+         check(same(record().bounds.back(), client_rect()), "the web view follows a maximise");
+         const auto answers =
+             call(Json::array({Json::array({40, "window.is_fullscreen", 0, Json::object()}),
+                               Json::array({41, "window.theme", 0, Json::object()})}));
+         check(answers && (*answers)[0][2] == false &&
+                   ((*answers)[1][2] == "light" || (*answers)[1][2] == "dark"),
+               "window reads answer from the window");
+         return true;
+       }},
+  };
+}
+
+std::vector<Step> steps_for_build() {
+  auto steps = common_steps();
+  if (dev_build()) {
+    steps.insert(
+        steps.begin() + 1,
+        {{"server down",
+          [] {
+            navigation_failed();
+            check(record().html_navigations.size() == 1 &&
+                      record().html_navigations.front().find(L"npm run dev") != std::wstring::npos,
+                  "a server that is down shows how to start it");
+            return true;
+          }},
+         {"retry", [waited = 0]() mutable {
+            if (record().navigations.size() < 2 && ++waited < kPatience) return false;
+            check(record().navigations.size() == 2 && record().navigations.back() == app_page(),
+                  "the page is loaded again after a while");
+            return true;
+          }}});
+  } else {
+    steps.insert(steps.begin() + 1, {"page files", [] {
+                                       return page_file_checks(), true;
+                                     }});
+  }
+  return steps;
+}
+
+void finish() {
+  std::fprintf(stderr, "stand-in: %d passed, %d failed\n", passed, failed);
+  std::fflush(stderr);
+  PostMessageW(record().parent, WM_CLOSE, 0, 0);
+}
+
+void run_from(std::shared_ptr<std::vector<Step>> steps, std::size_t index, int waited) {
+  if (index == steps->size()) {
+    finish();
+    return;
+  }
+  Step& step = (*steps)[index];
+  if (step.run()) {
+    later(kTick, [steps, index] { run_from(steps, index + 1, 0); });
+  } else if (waited > kPatience) {
+    check(false, step.name + ": timed out");
+    later(kTick, [steps, index] { run_from(steps, index + 1, 0); });
+  } else {
+    later(kTick, [steps, index, waited] { run_from(steps, index, waited + 1); });
+  }
+}
+
+}  // namespace
+
+void start_scenario() {
+  run_from(std::make_shared<std::vector<Step>>(steps_for_build()), 0, 0);
+}
+
+}  // namespace stand_in
