@@ -3,7 +3,8 @@
 ; uninstall entry to the user's registry hive. The build passes every path and name:
 ;
 ;   makensis -DPRODUCT=... -DVERSION=... -DCOMPANY=... -DCOPYRIGHT=... -DIDENTIFIER=...
-;            -DEXE=... -DICON=... -DPAGE_FILES=... -DPAGE_FILES_REMOVAL=... -DOUTFILE=... orvane-vpn.nsi
+;            -DEXE=... -DLOADER=... -DLOADER_LICENSE=... -DICON=... -DPAGE_FILES=...
+;            -DPAGE_FILES_REMOVAL=... -DOUTFILE=... orvane-vpn.nsi
 
 Unicode true
 Target amd64-unicode
@@ -14,6 +15,11 @@ SetCompressor /SOLID lzma
 !include LogicLib.nsh
 
 !define EXE_NAME "orvane_vpn_desktop.exe"
+!define LOADER_NAME "WebView2Loader.dll"
+!define LOADER_LICENSE_NAME "WebView2-LICENSE.txt"
+; The Evergreen WebView2 Runtime's client key, per machine (32-bit view) or per user.
+!define RUNTIME_KEY "Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+!define RUNTIME_MISSING "${PRODUCT} needs the Microsoft Edge WebView2 Runtime, which is not installed on this computer. ${PRODUCT} is installed all the same: install the Evergreen WebView2 Runtime from https://developer.microsoft.com/microsoft-edge/webview2/ before starting it."
 !define UNINSTALLER "Uninstall.exe"
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${IDENTIFIER}"
@@ -46,6 +52,20 @@ Function .onInit
   SetShellVarContext current
 FunctionEnd
 
+; The runtime is the system's, not ours to install: say where to get it when it is missing.
+Function CheckRuntime
+  ReadRegStr $0 HKLM "SOFTWARE\WOW6432Node\${RUNTIME_KEY}" "pv"
+  ${If} $0 == ""
+  ${OrIf} $0 == "0.0.0.0"
+    ReadRegStr $0 HKCU "Software\${RUNTIME_KEY}" "pv"
+  ${EndIf}
+  ${If} $0 == ""
+  ${OrIf} $0 == "0.0.0.0"
+    DetailPrint "${RUNTIME_MISSING}"
+    MessageBox MB_OK|MB_ICONINFORMATION "${RUNTIME_MISSING}" /SD IDOK
+  ${EndIf}
+FunctionEnd
+
 Function un.onInit
   SetShellVarContext current
 FunctionEnd
@@ -59,6 +79,8 @@ Section "Install"
 
   SetOutPath "$INSTDIR"
   File "/oname=${EXE_NAME}" "${EXE}"
+  File "/oname=${LOADER_NAME}" "${LOADER}"
+  File "/oname=${LOADER_LICENSE_NAME}" "${LOADER_LICENSE}"
   !include "${PAGE_FILES}"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
 
@@ -76,12 +98,15 @@ Section "Install"
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
   SectionGetSize 0 $0
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+  Call CheckRuntime
 SectionEnd
 
 ; Only what the installer put there: a file or folder the user added keeps its folder in place.
 Section "Uninstall"
   Delete "${SHORTCUT}"
   Delete "$INSTDIR\${EXE_NAME}"
+  Delete "$INSTDIR\${LOADER_NAME}"
+  Delete "$INSTDIR\${LOADER_LICENSE_NAME}"
   !include "${PAGE_FILES_REMOVAL}"
   Delete "$INSTDIR\${UNINSTALLER}"
   RMDir "$INSTDIR"

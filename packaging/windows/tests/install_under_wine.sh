@@ -85,10 +85,15 @@ check_installed() {  # WHEN
   local listing expected_listing
   listing=$(cd "$install_dir" 2>/dev/null && find . -mindepth 1 | sort) || true
   expected_listing=$( (echo ./Uninstall.exe; echo ./orvane_vpn_desktop.exe; echo ./dist
+    echo ./WebView2Loader.dll; echo ./WebView2-LICENSE.txt
     cd "$dist" && find . -mindepth 1 | sed 's|^\./|./dist/|') | sort)
   [[ "$listing" == "$expected_listing" ]] ||
     fail "$1: installed files differ:"$'\n'"$(diff <(echo "$expected_listing") <(echo "$listing"))"
   cmp -s "$exe" "$install_dir/orvane_vpn_desktop.exe" || fail "$1: the installed exe is not the built one"
+  # The WebView2 loader and the SDK's licence travel beside the executable, as in the build.
+  for file in WebView2Loader.dll WebView2-LICENSE.txt; do
+    cmp -s "$(dirname "$exe")/$file" "$install_dir/$file" || fail "$1: $file is not installed beside the exe"
+  done
   diff -r "$dist" "$install_dir/dist" >/dev/null || fail "$1: the installed page files differ from $dist"
 
   if [[ ! -f "$shortcut" ]]; then
