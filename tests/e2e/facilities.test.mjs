@@ -10,7 +10,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { startDrivenPages } from "./driver.mjs";
-import { appEnvironment, appPath, findWindow, geometry, launch, required, run, startDisplay } from "./harness.mjs";
+import { appEnvironment, appPath, findWindow, geometry, launch, required, run, startDisplay, startWindowManager, until } from "./harness.mjs";
 
 const dragSource = required("ORVANE_DRAG_SOURCE");
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -29,22 +29,11 @@ const read = async (command, args) => {
   assert.ok(answer.ok, `${command}: ${answer.error}`);
   return answer.value;
 };
-async function until(what, check, timeoutMs = 10000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await pause(100);
-  }
-}
 
 before(async () => {
   display = await startDisplay();
   env = appEnvironment(display.display);
-  windowManager = spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" });
-  await until("the window manager", async () =>
-    (await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], env).catch(() => "")).includes("window id"));
+  windowManager = await startWindowManager(env);
   ({ server: pages, page } = await startDrivenPages());
   app = launch(appPath, env);
   await page.ready();
@@ -54,10 +43,7 @@ before(async () => {
 after(async () => {
   await app?.stop();
   await pages?.stop();
-  if (windowManager && windowManager.exitCode === null) {
-    process.kill(windowManager.pid, "SIGTERM");
-    await once(windowManager, "exit");
-  }
+  await windowManager?.stop();
   await display?.stop();
 });
 

@@ -4,12 +4,10 @@
 // (xdotool); the page's own script tries the same through synthetic events and must change
 // nothing. A window manager runs, as on a desktop.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { once } from "node:events";
 import { after, before, beforeEach, test } from "node:test";
 
 import { startDrivenPages } from "./driver.mjs";
-import { appEnvironment, appPath, findWindow, geometry, launch, run, startDisplay } from "./harness.mjs";
+import { appEnvironment, appPath, findWindow, geometry, launch, run, startDisplay, startWindowManager, until } from "./harness.mjs";
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -28,16 +26,6 @@ const read = async (command) => {
   assert.ok(answer.ok, `${command}: ${answer.error}`);
   return answer.value;
 };
-async function until(what, check, timeoutMs = 10000) {
-  const deadline = Date.now() + timeoutMs;
-  let last;
-  for (;;) {
-    last = await check();
-    if (last) return last;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await pause(100);
-  }
-}
 const netState = async () => (await run("xprop", ["-id", window, "_NET_WM_STATE"], env)).trim();
 const maximized = async () => (await netState()).includes("_NET_WM_STATE_MAXIMIZED_HORZ");
 const minimized = async () => (await netState()).includes("_NET_WM_STATE_HIDDEN");
@@ -93,9 +81,7 @@ async function clickAt(point, count = 1) {
 before(async () => {
   display = await startDisplay();
   env = appEnvironment(display.display);
-  windowManager = spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" });
-  await until("the window manager", async () =>
-    (await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], env).catch(() => "")).includes("window id"));
+  windowManager = await startWindowManager(env);
   ({ server: pages, page } = await startDrivenPages());
   app = launch(appPath, env);
   app.exited.then(() => (ended = true));
@@ -110,10 +96,7 @@ beforeEach(async () => {
 after(async () => {
   await app?.stop();
   await pages?.stop();
-  if (windowManager && windowManager.exitCode === null) {
-    process.kill(windowManager.pid, "SIGTERM");
-    await once(windowManager, "exit");
-  }
+  await windowManager?.stop();
   await display?.stop();
 });
 

@@ -184,3 +184,30 @@ export async function geometry(env, window) {
   const fields = Object.fromEntries(text.trim().split("\n").map((line) => line.split("=")));
   return { x: Number(fields.X), y: Number(fields.Y), width: Number(fields.WIDTH), height: Number(fields.HEIGHT) };
 }
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Polls `check` until it gives a truthy value, which it returns.
+export async function until(what, check, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await pause(100);
+  }
+}
+
+// openbox on the display of `env`, once it has taken the screen; stop() ends it by its PID.
+export async function startWindowManager(env) {
+  const child = spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" });
+  await until("the window manager", async () =>
+    (await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], env).catch(() => "")).includes("window id"));
+  return {
+    async stop() {
+      if (child.exitCode !== null) return;
+      process.kill(child.pid, "SIGTERM");
+      await once(child, "exit");
+    },
+  };
+}
