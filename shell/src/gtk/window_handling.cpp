@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "page_global.hpp"
 #include "shell_js/window_gestures.hpp"
 
 namespace shell::gtk {
@@ -10,9 +11,9 @@ namespace {
 
 constexpr guint kPrimaryButton = GDK_BUTTON_PRIMARY;
 
-std::string gesture_script(const std::string& handler) {
-  return "(" + std::string(js::kWindowGestures) + ")((gesture) => window.webkit.messageHandlers." +
-         handler + ".postMessage(gesture));";
+std::string gesture_script(const std::string& page_global, const std::string& handler) {
+  return "(" + page_global::bind(js::kWindowGestures, page_global) +
+         ")((gesture) => window.webkit.messageHandlers." + handler + ".postMessage(gesture));";
 }
 
 }  // namespace
@@ -24,7 +25,8 @@ WindowHandling::WindowHandling(AppWindow& window, Bridge& bridge)
       // Beside the calls' handler, in the same world that only the shell's scripts reach.
       handler_(bridge.handler() + "Window"),
       view_(GTK_WIDGET(window.web_view())) {
-  bridge.add_isolated_script(gesture_script(handler_));
+  // The bridge's handler carries the page global's name.
+  bridge.add_isolated_script(gesture_script(bridge.handler(), handler_));
   const std::string signal = "script-message-received::" + handler_;
   g_signal_connect(content_, signal.c_str(), G_CALLBACK(&WindowHandling::on_message), this);
   webkit_user_content_manager_register_script_message_handler_in_world(content_, handler_.c_str(),

@@ -1,7 +1,7 @@
 // A person's own gestures on the elements the page marks for handling the window: a press and drag
 // on a drag region moves it, a double click there maximises or restores it, and caption controls
 // minimise, maximise/restore and close it. Only trusted events count, so page script cannot act
-// through here. The file is one function expression, without a closing semicolon: the host calls
+// through here. The marks are named after the page global. The file is one function expression, without a closing semicolon: the host calls
 // it with its own `post`, which hands the gesture's name to the native side.
 ((post) => {
   "use strict";
@@ -9,7 +9,7 @@
   // Elements that take a press themselves: a press on one inside a drag region is theirs.
   const interactive =
     "button, input, select, textarea, option, label, a[href], summary, [contenteditable]," +
-    " [tabindex], [role=button], [role=link], [data-orvane-window-control]";
+    " [tabindex], [role=button], [role=link], [data-SHELL_GLOBAL-window-control]";
 
   const elementOf = (event) => {
     let node = event.target;
@@ -19,7 +19,7 @@
 
   const dragRegionAt = (event) => {
     const element = elementOf(event);
-    const region = element && element.closest("[data-orvane-drag-region]");
+    const region = element && element.closest("[data-SHELL_GLOBAL-drag-region]");
     if (!region) return null;
     const taker = element.closest(interactive);
     return taker && region.contains(taker) && taker !== region ? null : region;
@@ -27,8 +27,9 @@
 
   const controlAt = (event) => {
     const element = elementOf(event);
-    const control = element && element.closest("[data-orvane-window-control]");
-    return control ? controls[control.getAttribute("data-orvane-window-control")] : undefined;
+    const control = element && element.closest("[data-SHELL_GLOBAL-window-control]");
+    if (!control) return undefined;
+    return controls[control.getAttribute("data-SHELL_GLOBAL-window-control")];
   };
 
   window.addEventListener(

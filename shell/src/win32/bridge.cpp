@@ -74,19 +74,23 @@ std::vector<std::string> file_paths(ICoreWebView2WebMessageReceivedEventArgs* ar
 
 }  // namespace
 
-std::string Bridge::page_script(const Router& router, const AppConfig& config) {
+std::string Bridge::page_script(const Router& router, const AppConfig& config,
+                                const GestureChannel& gestures) {
   // The runtime runs document scripts in every frame and on every page the view shows; the
   // page's global and its transport exist only in the app's own top document.
   std::string script = page_global::bind(js::kBridge, config.page_global);
   script += page_global::bind(js::kWebView2Relay, config.page_global);
+  script += gestures.script(config.page_global);
   for (const auto& page_script : router.page_scripts()) script += page_script;
   return only_in_app_document(script, app_origin(config.page_source));
 }
 
-Bridge::Bridge(Router& router, AppWindow& window, ICoreWebView2* view, std::string app_origin)
+Bridge::Bridge(Router& router, AppWindow& window, ICoreWebView2* view, std::string app_origin,
+               GestureChannel gestures)
     : router_(router),
       window_(window),
-      poster_(std::make_shared<Poster>(Poster{.view = view, .app_origin = std::move(app_origin)})) {
+      poster_(std::make_shared<Poster>(Poster{.view = view, .app_origin = std::move(app_origin)})),
+      gestures_(std::move(gestures)) {
   view->add_WebMessageReceived(
       callback<ICoreWebView2WebMessageReceivedEventHandler>(
           [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
@@ -140,6 +144,10 @@ HRESULT Bridge::receive(ICoreWebView2WebMessageReceivedEventArgs* args) {
   if (!text || text->empty()) return S_OK;
 
   const std::string_view message = *text;
+  if (const auto gesture = gestures_.read(message)) {
+    window_.handle_gesture(*gesture);
+    return S_OK;
+  }
   if (message.front() == 'd') {
     drop_files(message.substr(1), args);
     return S_OK;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "gesture_channel.hpp"
 #include "shell/config.hpp"
 #include "shell/router.hpp"
 #include "shell/win32/window.hpp"
@@ -11,19 +12,21 @@
 
 namespace shell::win32 {
 
-// Carries calls between the app's page and the router, and events to the page. Only messages
-// whose sending document is of the app's own origin are read; answers and events go only to a
-// top document of that origin.
+// Carries calls between the app's page and the router, events to the page, and a person's window
+// gestures from the host's gesture script to the window. Only messages whose sending document is
+// of the app's own origin are read; answers and events go only to a top document of that origin.
 class Bridge {
  public:
-  Bridge(Router& router, AppWindow& window, ICoreWebView2* view, std::string app_origin);
+  Bridge(Router& router, AppWindow& window, ICoreWebView2* view, std::string app_origin,
+         GestureChannel gestures);
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
   ~Bridge();
 
   // The scripts every document of the app's origin starts with, in one text: the bridge, its
-  // transport and the facilities' page scripts.
-  static std::string page_script(const Router& router, const AppConfig& config);
+  // transport, the gesture script and the facilities' page scripts.
+  static std::string page_script(const Router& router, const AppConfig& config,
+                                 const GestureChannel& gestures);
 
  private:
   // What answers need after the message that asked is gone; replies hold it weakly, so that an
@@ -42,6 +45,7 @@ class Bridge {
   Router& router_;
   AppWindow& window_;
   std::shared_ptr<Poster> poster_;
+  GestureChannel gestures_;
   EventRegistrationToken received_{};
   EventRegistrationToken content_loading_{};
 };

@@ -114,11 +114,13 @@ class WebView2Host final : public WebView, public HostedView {
     if (SUCCEEDED(view_->get_Settings(&settings))) {
       apply_settings(settings.Get(), config_.windows.front(), dev_server_);
     }
-    const auto script = windows::to_utf16(Bridge::page_script(router, config_));
+    auto gestures = GestureChannel::open();
+    if (!gestures) return std::unexpected(gestures.error());
+    const auto script = windows::to_utf16(Bridge::page_script(router, config_, *gestures));
     if (!script) return std::unexpected(std::string("the page scripts are not UTF-8 text"));
     view_->AddScriptToExecuteOnDocumentCreated(script->c_str(), nullptr);
 
-    bridge_.emplace(router, window_, view_.Get(), origin_);
+    bridge_.emplace(router, window_, view_.Get(), origin_, std::move(*gestures));
     policy_.emplace(router, window_, view_.Get(), origin_);
     if (const auto* folder = std::get_if<PageFolder>(&config_.page_source)) {
       auto resources = platform::known_directory(Directory::resource);

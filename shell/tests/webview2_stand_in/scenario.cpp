@@ -1,7 +1,9 @@
 // What the stand-in plays once the host has loaded its page: the page's calls, requests, frames
 // and navigations, each followed by what the host must have done. It reports "N passed, N failed"
 // on standard error and then closes the window, which ends the program.
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -302,6 +304,98 @@ struct Step {
   std::function<bool()> run;  // true once done; called again every tick until then
 };
 
+// What the host's gesture script posts for `gesture`, read out of the document script as the
+// runtime would run it: "g<secret>:<gesture>".
+std::wstring gesture_message(std::wstring_view gesture) {
+  constexpr std::wstring_view kPost = L"post(\"g";
+  const std::wstring& script = record().scripts.front();
+  const auto at = script.find(kPost);
+  if (at == std::wstring::npos) return L"";
+  const auto start = at + kPost.size();
+  const auto end = script.find(L':', start);
+  if (end == std::wstring::npos) return L"";
+  return L"g" + script.substr(start, end - start) + L":" + std::wstring(gesture);
+}
+
+RECT window_rect() {
+  RECT rect{};
+  GetWindowRect(record().parent, &rect);
+  return rect;
+}
+
+// A person's gestures reach the window only through the host's own script; page script,
+// which shares the document's world, cannot post them without the script's secret.
+std::vector<Step> gesture_steps() {
+  return {
+      {"gesture script",
+       [] {
+         const std::wstring& script = record().scripts.front();
+         check(script.find(L"[data-orvane-drag-region]") != std::wstring::npos &&
+                   script.find(L"SHELL_GLOBAL") == std::wstring::npos,
+               "the gesture script is injected, its marks named after the page global");
+         check(gesture_message(L"close").size() == std::wstring_view(L"g:close").size() + 32,
+               "gestures carry a 128-bit secret");
+         ShowWindow(record().parent, SW_RESTORE);
+         return true;
+       }},
+      {"forged gestures",
+       [] {
+         const std::wstring secret = gesture_message(L"");
+         std::wstring wrong = secret;
+         wrong[1] = wrong[1] == L'0' ? L'1' : L'0';
+         for (const std::wstring& message :
+              {std::wstring(L"gclose"), std::wstring(L"g:close"), wrong + L"close",
+               secret.substr(0, secret.size() - 2) + L":close", secret + L"close ",
+               secret + L"quit"}) {
+           post_from(app_page(), message);
+         }
+         post_from(L"https://evil.example/index.html", gesture_message(L"close"));
+         post_from(L"https://evil.example/index.html", gesture_message(L"minimize"));
+         return true;
+       }},
+      {"forged gestures change nothing",
+       [] {
+         check(IsWindow(record().parent) != FALSE && IsIconic(record().parent) == FALSE,
+               "gestures without the secret or from another origin are not read");
+         return true;
+       }},
+      {"move without a held button",
+       [before = RECT{}, waited = 0]() mutable {
+         if (waited++ == 0) {
+           before = window_rect();
+           post_from(app_page(), gesture_message(L"move"));
+           return false;
+         }
+         if (waited < 5) return false;
+         check(same(window_rect(), before), "a move gesture with no button held moves nothing");
+         return true;
+       }},
+      {"maximise",
+       [] {
+         post_from(app_page(), gesture_message(L"toggle-maximize"));
+         return true;
+       }},
+      {"restore",
+       [] {
+         check(IsZoomed(record().parent) != FALSE, "the maximise control maximises");
+         post_from(app_page(), gesture_message(L"toggle-maximize"));
+         return true;
+       }},
+      {"minimise",
+       [] {
+         check(IsZoomed(record().parent) == FALSE, "the maximise control restores");
+         post_from(app_page(), gesture_message(L"minimize"));
+         return true;
+       }},
+      {"minimised",
+       [] {
+         check(IsIconic(record().parent) != FALSE, "the minimise control minimises");
+         ShowWindow(record().parent, SW_RESTORE);
+         return true;
+       }},
+  };
+}
+
 std::vector<Step> common_steps() {
   auto recorder = std::make_shared<std::optional<MailtoRecorder>>();
   return {
@@ -376,6 +470,7 @@ std::vector<Step> common_steps() {
 
 std::vector<Step> steps_for_build() {
   auto steps = common_steps();
+  std::ranges::move(gesture_steps(), std::back_inserter(steps));
   if (dev_build()) {
     steps.insert(
         steps.begin() + 1,
@@ -401,10 +496,17 @@ std::vector<Step> steps_for_build() {
   return steps;
 }
 
+// Ends with the close control, which must end the program as closing the window does; should it
+// not, the window is closed after a while and the program's runner sees the failure.
 void finish() {
   std::fprintf(stderr, "stand-in: %d passed, %d failed\n", passed, failed);
   std::fflush(stderr);
-  PostMessageW(record().parent, WM_CLOSE, 0, 0);
+  post_from(app_page(), gesture_message(L"close"));
+  later(5000, [] {
+    std::fprintf(stderr, "FAIL: the close control did not close the window\n");
+    std::fflush(stderr);
+    PostMessageW(record().parent, WM_CLOSE, 0, 0);
+  });
 }
 
 void run_from(std::shared_ptr<std::vector<Step>> steps, std::size_t index, int waited) {

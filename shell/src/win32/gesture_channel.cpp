@@ -1,0 +1,63 @@
+#include "gesture_channel.hpp"
+
+#include <windows.h>
+// bcrypt.h needs the base Windows types in front of it.
+#include <bcrypt.h>
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+
+#include "page_global.hpp"
+#include "shell_js/window_gestures.hpp"
+
+namespace shell::win32 {
+
+namespace {
+
+constexpr std::size_t kSecretBytes = 16;
+
+// Which messages of the page carry a gesture: the bridge's own start with a digit or "d".
+constexpr char kGestureKind = 'g';
+
+}  // namespace
+
+std::expected<GestureChannel, std::string> GestureChannel::open() {
+  std::array<std::uint8_t, kSecretBytes> bytes{};
+  const NTSTATUS status = BCryptGenRandom(nullptr, bytes.data(), static_cast<ULONG>(bytes.size()),
+                                          BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+  if (!BCRYPT_SUCCESS(status)) {
+    std::array<char, 8> code{};
+    const auto end =
+        std::to_chars(code.begin(), code.end(), static_cast<std::uint32_t>(status), 16);
+    return std::unexpected(
+        "the window gestures have no secret: the system gave no random bytes (status 0x" +
+        std::string(code.begin(), end.ptr) + ")");
+  }
+  constexpr std::string_view kDigits = "0123456789abcdef";
+  std::string secret;
+  secret.reserve(bytes.size() * 2);
+  for (const std::uint8_t byte : bytes) {
+    secret += kDigits[byte >> 4U];
+    secret += kDigits[byte & 0x0fU];
+  }
+  return GestureChannel(std::move(secret));
+}
+
+std::string GestureChannel::script(std::string_view page_global) const {
+  // The post function is bound while the document is new, so a page that replaces it later
+  // never sees the secret go by.
+  return "(" + page_global::bind(js::kWindowGestures, page_global) +
+         ")(((post) => (gesture) => post(\"" + kGestureKind + secret_ +
+         ":\" + gesture))(window.chrome.webview.postMessage.bind(window.chrome.webview)));\n";
+}
+
+std::optional<WindowGesture> GestureChannel::read(std::string_view message) const {
+  if (message.size() < secret_.size() + 2 || message.front() != kGestureKind ||
+      message.substr(1, secret_.size()) != secret_ || message[secret_.size() + 1] != ':') {
+    return std::nullopt;
+  }
+  return parse_window_gesture(message.substr(secret_.size() + 2));
+}
+
+}  // namespace shell::win32
