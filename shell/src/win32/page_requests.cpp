@@ -68,9 +68,8 @@ HRESULT PageRequests::serve(ICoreWebView2WebResourceRequestedEventArgs* args) co
     }
   }
 
-  ComPtr<IStream> body;
-  body.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(page.body.data()),
-                                static_cast<UINT>(page.body.size())));
+  const ComPtr<IStream> body = wrl_compat::adopt(SHCreateMemStream(
+      reinterpret_cast<const BYTE*>(page.body.data()), static_cast<UINT>(page.body.size())));
   if (!body) return E_OUTOFMEMORY;
   ComPtr<ICoreWebView2WebResourceResponse> response;
   const std::wstring headers = headers_for(page);

@@ -66,9 +66,7 @@ class Callback<Handler, Body, HRESULT (STDMETHODCALLTYPE Handler::*)(Arguments..
 
 template <class Handler, class Body>
 ComPtr<Handler> callback(Body body) {
-  ComPtr<Handler> handler;
-  handler.Attach(new Callback<Handler, Body>(std::move(body)));
-  return handler;
+  return Microsoft::WRL::Make<Callback<Handler, Body>>(std::move(body));
 }
 
 // A string the runtime allocated and the caller frees.

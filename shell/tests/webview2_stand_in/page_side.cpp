@@ -260,6 +260,10 @@ Response request(const std::wstring& uri) {
     response->get_StatusCode(&answer.status);
     response->get_Content(&body);
     answer.body = read_all(body.Get());
+    if (body) {
+      body->AddRef();
+      answer.body_references = body->Release();
+    }
     answer.headers = response_headers(response);
   }
   return answer;

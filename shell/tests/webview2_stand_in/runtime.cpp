@@ -263,8 +263,7 @@ void record_scheme(ICoreWebView2EnvironmentOptions* options) {
   ICoreWebView2CustomSchemeRegistration** registrations = nullptr;
   if (FAILED(with_schemes->GetCustomSchemeRegistrations(&count, &registrations))) return;
   for (UINT32 index = 0; index < count; ++index) {
-    ComPtr<ICoreWebView2CustomSchemeRegistration> registration;
-    registration.Attach(registrations[index]);
+    const auto registration = wrl_compat::adopt(registrations[index]);
     LPWSTR name = nullptr;
     registration->get_SchemeName(&name);
     record().scheme = name == nullptr ? L"" : name;

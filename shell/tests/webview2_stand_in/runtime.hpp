@@ -10,6 +10,7 @@
 #include "webview2_stubs.hpp"
 // clang-format on
 #include <wrl/client.h>
+#include <wrl/implements.h>
 
 #include <atomic>
 #include <functional>
@@ -56,9 +57,7 @@ class Object : public Stub {
 
 template <class T, class... Arguments>
 ComPtr<T> make(Arguments&&... arguments) {
-  ComPtr<T> object;
-  object.Attach(new T(std::forward<Arguments>(arguments)...));
-  return object;
+  return Microsoft::WRL::Make<T>(std::forward<Arguments>(arguments)...);
 }
 
 // Text the caller frees with CoTaskMemFree, as the runtime hands it out.
@@ -115,6 +114,7 @@ struct Response {
   int status = 0;
   std::string headers;
   std::string body;
+  ULONG body_references = 0;  // while the response and the reader hold the body
 };
 Response request(const std::wstring& uri);
 bool navigation_cancelled(const std::wstring& uri, bool user_initiated);

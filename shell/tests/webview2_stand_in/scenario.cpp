@@ -163,6 +163,14 @@ void set_up_checks() {
               script.find(L"webview.postMessage(") != std::wstring::npos,
           "the bridge and its transport are injected");
   }
+  for (IUnknown* handler : std::initializer_list<IUnknown*>{
+           r.message.Get(), r.navigation_starting.Get(), r.navigation_completed.Get(),
+           r.content_loading.Get(), r.new_window.Get(), r.resource_requested.Get(),
+           r.download_starting.Get(), r.script_dialog.Get()}) {
+    if (handler == nullptr) continue;
+    handler->AddRef();
+    check(handler->Release() == 1, "the host keeps no reference to a handler it registered");
+  }
   check(r.navigations.size() == 1 && r.navigations.front() == app_origin() + L"/index.html",
         "the page source is loaded: " + utf8(r.navigations.front()));
   check(r.visible, "the web view is shown");
@@ -202,6 +210,8 @@ void page_file_checks() {
     const std::string name = "page file " + utf8(c.uri);
     check(response.status == c.status, name + ": status " + std::to_string(response.status));
     check(response.body.find("secret") == std::string::npos, name + ": nothing outside dist");
+    check(response.body_references == 2,
+          name + ": the host keeps no reference to the body it handed over");
     if (c.status == 200) {
       check(response.body == c.body, name + ": body");
       check(response.headers.find("Content-Type: " + c.type) != std::string::npos &&

@@ -1,6 +1,7 @@
 // mingw-w64 has WRL's ComPtr but not its class templates, from which the WebView2 SDK's option
 // classes derive. This is the classic-COM part they use: `Implements` lists interfaces,
-// `RuntimeClass` adds the reference count and IUnknown, `Make` creates an object.
+// `RuntimeClass` adds the reference count and IUnknown, `Make` creates an object; `adopt` takes
+// over an object's first reference.
 //
 // An interface is found by the identifier that `Microsoft::WRL::InterfaceId<I>` names; whoever
 // instantiates a class over an interface specialises it (the SDK defines an IID_<name> constant
@@ -99,12 +100,27 @@ class RuntimeClass : public Implements<Flags, Interfaces...> {
   std::atomic<ULONG> references_{1};
 };
 
+}  // namespace Microsoft::WRL
+
+namespace wrl_compat {
+
+// Owns `object` with the one reference its caller hands over. mingw-w64's ComPtr::Attach adds a
+// reference of its own, unlike WRL's, so an object attached that way is never freed.
+template <class T>
+Microsoft::WRL::ComPtr<T> adopt(T* object) {
+  Microsoft::WRL::ComPtr<T> owner;
+  *owner.GetAddressOf() = object;
+  return owner;
+}
+
+}  // namespace wrl_compat
+
+namespace Microsoft::WRL {
+
 // A new object with one reference, owned by the returned pointer.
 template <class T, class... Arguments>
 ComPtr<T> Make(Arguments&&... arguments) {
-  ComPtr<T> object;
-  object.Attach(new (std::nothrow) T(std::forward<Arguments>(arguments)...));
-  return object;
+  return wrl_compat::adopt(new (std::nothrow) T(std::forward<Arguments>(arguments)...));
 }
 
 }  // namespace Microsoft::WRL
