@@ -6,6 +6,7 @@
 #include "shell/win32/single_instance.hpp"
 #include "shell/win32/window.hpp"
 #include "shell/windows_text.hpp"
+#include "tray_desktop.hpp"
 #include "web_view.hpp"
 
 namespace shell::platform {
@@ -62,6 +63,9 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
   auto window = win32::AppWindow::create(window_config);
   if (!window) return std::unexpected(window.error());
   instance.adopt((*window)->native());
+  // Goes before the window, and takes every tray icon out of the notification area as it goes.
+  auto desktop = win32::Win32Desktop::create(**window, router.resources());
+  if (!desktop) return std::unexpected(desktop.error());
   // On failure the window is destroyed on the way out: none is left open.
   auto web_view = win32::attach_web_view(**window, config, router);
   if (!web_view) return std::unexpected(web_view.error());

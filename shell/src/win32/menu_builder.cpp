@@ -1,0 +1,111 @@
+#include "menu_builder.hpp"
+
+#include <array>
+#include <string_view>
+
+#include "shell/windows_text.hpp"
+
+namespace shell::win32 {
+
+namespace {
+
+struct KeyText {
+  std::string_view key;
+  std::wstring_view text;
+};
+
+// Where a Win32 menu writes a key otherwise than by its name.
+constexpr std::array kKeyTexts = {KeyText{"Plus", L"+"},      KeyText{"Minus", L"-"},
+                                  KeyText{"Comma", L","},     KeyText{"Period", L"."},
+                                  KeyText{"Slash", L"/"},     KeyText{"Escape", L"Esc"},
+                                  KeyText{"Delete", L"Del"},  KeyText{"Insert", L"Ins"},
+                                  KeyText{"PageUp", L"PgUp"}, KeyText{"PageDown", L"PgDn"}};
+
+// An entry's label: the system reads "&" as the mark of the next letter's shortcut, and the
+// model's text is plain.
+std::wstring label_of(const MenuItem& item) {
+  std::wstring label;
+  for (const wchar_t c : windows::to_utf16(item.text).value_or(L"")) {
+    if (c == L'&') label += L'&';
+    if (c != L'\0') label += c;
+  }
+  if (item.accelerator) label += L'\t' + accelerator_text(*item.accelerator);
+  return label;
+}
+
+}  // namespace
+
+std::wstring accelerator_text(const Accelerator& accelerator) {
+  std::wstring text;
+  if (accelerator.control) text += L"Ctrl+";
+  if (accelerator.alt) text += L"Alt+";
+  if (accelerator.shift) text += L"Shift+";
+  if (accelerator.super) text += L"Win+";
+  for (const auto& known : kKeyTexts) {
+    if (known.key == accelerator.key) return text += known.text;
+  }
+  return text += windows::to_utf16(accelerator.key).value_or(L"");
+}
+
+NativeMenu NativeMenu::build(const MenuItem& menu, Resources& resources) {
+  NativeMenu built;
+  built.menu_.reset(CreatePopupMenu());
+  if (built.menu_) built.fill(built.menu_.get(), menu, resources);
+  return built;
+}
+
+void NativeMenu::fill(HMENU target, const MenuItem& menu, Resources& resources) {
+  for (const auto& item : menu.items) {
+    std::wstring label = label_of(*item);
+    MENUITEMINFOW entry{.cbSize = sizeof(MENUITEMINFOW),
+                        .fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING,
+                        .fType = MFT_STRING,
+                        .fState = static_cast<UINT>((item->enabled ? MFS_ENABLED : MFS_DISABLED) |
+                                                    (item->checked ? MFS_CHECKED : MFS_UNCHECKED)),
+                        .dwTypeData = label.data()};
+    MenuHandle submenu;
+    if (item->kind == ItemKind::predefined && item->predefined == Predefined::separator) {
+      entry.fMask = MIIM_FTYPE;
+      entry.fType = MFT_SEPARATOR;
+    } else if (item->kind == ItemKind::submenu) {
+      submenu.reset(CreatePopupMenu());
+      if (!submenu) continue;
+      fill(submenu.get(), *item, resources);
+      entry.fMask |= MIIM_SUBMENU;
+      entry.hSubMenu = submenu.get();
+    } else {
+      commands_.emplace_back(item, resources);
+      entry.wID = static_cast<UINT>(commands_.size());
+    }
+    if (item->kind == ItemKind::icon && item->icon) {
+      if (auto bitmap = menu_bitmap_of(*item->icon, GetSystemMetrics(SM_CXSMICON))) {
+        entry.fMask |= MIIM_BITMAP;
+        entry.hbmpItem = bitmap.get();
+        bitmaps_.push_back(std::move(bitmap));
+      }
+    }
+    const UINT position = static_cast<UINT>(GetMenuItemCount(target));
+    // Once inserted, a submenu is destroyed with its parent.
+    if (InsertMenuItemW(target, position, TRUE, &entry)) (void)submenu.release();
+  }
+}
+
+void NativeMenu::choose(UINT command) const {
+  if (command == 0 || command > commands_.size()) return;
+  commands_[command - 1]();
+}
+
+void track(const NativeMenu& menu, HWND owner, POINT screen) {
+  if (menu.handle() == nullptr) return;
+  SetForegroundWindow(owner);
+  const UINT align = GetSystemMetrics(SM_MENUDROPALIGNMENT) != 0 ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
+  const auto command = static_cast<UINT>(
+      TrackPopupMenuEx(menu.handle(), align | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
+                       screen.x, screen.y, owner, nullptr));
+  // Without a message after the menu, the taskbar's next menu for the same owner may open and
+  // close again at once: the system's documented workaround.
+  PostMessageW(owner, WM_NULL, 0, 0);
+  menu.choose(command);
+}
+
+}  // namespace shell::win32
