@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "menu_builder.hpp"
+#include "message_pump.hpp"
 #include "notify_icon.hpp"
-#include "shell/facilities.hpp"
-#include "shell/testing.hpp"
+#include "page_calls.hpp"
 #include "shell/win32/window.hpp"
 #include "tray_desktop.hpp"
 
@@ -22,21 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-AppConfig all_granted() {
-  AppConfig config;
-  config.identity = {.product_name = "Orvane VPN", .version = "0.1.0", .identifier = "dar.x"};
-  config.page_source = DevServer{.url = "http://localhost:1420"};
-  config.windows = {WindowConfig{.label = "main"}};
-  Capability everything{.windows = {"main"}};
-  for (const auto& facility : facilities::builtin()) {
-    for (const auto& operation : facility.operations) {
-      everything.permissions.push_back(operation.name);
-    }
-  }
-  config.capabilities = {everything};
-  return config;
-}
-
 WindowConfig main_window() {
   return WindowConfig{.label = "main",
                       .title = "Orvane VPN",
@@ -44,30 +29,6 @@ WindowConfig main_window() {
                       .size = {640, 480},
                       .centered = true,
                       .decorations = false};
-}
-
-// Runs what waits in this thread's queue, including the menu loops it starts. Answers whether a
-// quit came, and with which status.
-struct Pumped {
-  bool quit = false;
-  WPARAM status = 0;
-};
-Pumped pump(std::chrono::milliseconds settle = 200ms) {
-  Pumped pumped;
-  const auto until = std::chrono::steady_clock::now() + settle;
-  while (std::chrono::steady_clock::now() < until) {
-    MSG message{};
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) {
-        pumped = {.quit = true, .status = message.wParam};
-        continue;
-      }
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    Sleep(10);
-  }
-  return pumped;
 }
 
 // Keys for the next menu loop of this thread, which reads them from the queue.
@@ -85,7 +46,7 @@ bool in_notification_area(HWND window) {
   return Shell_NotifyIconW(NIM_MODIFY, &probe) != FALSE;
 }
 
-class TrayWindows : public ::testing::Test {
+class TrayWindows : public PageCallsTest {
  protected:
   void SetUp() override {
     auto created = win32::AppWindow::create(main_window());
@@ -108,24 +69,6 @@ class TrayWindows : public ::testing::Test {
     desktop.reset();
     window.reset();
   }
-
-  // The call's outcome: {"ok": bool, "value": reply}.
-  Json call(std::string command, Json args = Json::object()) {
-    const std::string answer = shell.call(std::move(command), std::move(args));
-    const auto json = answer.substr(answer.find(':') + 1);
-    return {{"ok", answer.starts_with("ok:")}, {"value", Json::parse(json, nullptr, false)}};
-  }
-  Json ok(std::string command, Json args = Json::object()) {
-    auto outcome = call(command, std::move(args));
-    EXPECT_TRUE(outcome["ok"]) << command << ": " << outcome["value"];
-    return outcome["value"];
-  }
-  std::string error(std::string command, Json args = Json::object()) {
-    auto outcome = call(command, std::move(args));
-    EXPECT_FALSE(outcome["ok"]) << command << " succeeded: " << outcome["value"];
-    return outcome["value"].is_string() ? outcome["value"].get<std::string>() : "";
-  }
-  std::uint64_t item(Json args) { return ok("menu.new", std::move(args))[0].get<std::uint64_t>(); }
 
   // The hidden window the taskbar notifies for the tray icon `rid`.
   HWND icon_window(std::uint64_t rid) {
@@ -160,8 +103,6 @@ class TrayWindows : public ::testing::Test {
     return item({{"kind", "Menu"}, {"items", {connect, kill_switch, separator, more, quit}}});
   }
 
-  AppConfig config = all_granted();
-  TestShell shell{config};
   std::unique_ptr<win32::AppWindow> window;
   std::unique_ptr<win32::Win32Desktop> desktop;
   std::vector<Json> events;
@@ -312,6 +253,39 @@ TEST_F(TrayWindows, QuitFromAMenuEndsTheLoopWithStatusZeroAsClosingDoes) {
   EXPECT_TRUE(pumped.quit);
   EXPECT_EQ(pumped.status, 0U);
   EXPECT_EQ(window->native(), nullptr) << "the window was closed";
+  EXPECT_TRUE(take_events().empty()) << "a predefined item sends no event";
+}
+
+// What the clipboard holds as text.
+std::wstring clipboard_text() {
+  std::wstring text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = chars;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+TEST_F(TrayWindows, EditItemsActOnWhatHasTheKeyboardFocus) {
+  HWND edit = CreateWindowExW(0, L"EDIT", L"tunnel", WS_CHILD | WS_VISIBLE, 0, 0, 200, 24,
+                              window->native(), nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(edit, nullptr);
+  SetForegroundWindow(window->native());
+  SetFocus(edit);
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  CloseClipboard();
+  const auto copy = item({{"kind", "Predefined"}, {"item", "Copy"}});
+  const auto menu = item({{"kind", "Menu"}, {"items", {copy}}});
+  ok("menu.popup", {{"rid", menu}});
+  queue_keys(window->native(), {VK_DOWN, VK_RETURN});
+  pump(500ms);
+  EXPECT_EQ(clipboard_text(), L"tunnel");
   EXPECT_TRUE(take_events().empty()) << "a predefined item sends no event";
 }
 

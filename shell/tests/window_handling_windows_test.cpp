@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "message_pump.hpp"
 #include "shell/win32/window.hpp"
 
 namespace shell {
@@ -22,30 +23,6 @@ WindowConfig frameless_window() {
                       .min_size = Size{800, 600},
                       .centered = true,
                       .decorations = false};
-}
-
-// Runs what waits in this thread's queue, including any modal loop a message starts. Answers
-// whether a quit came, and with which status.
-struct Pumped {
-  bool quit = false;
-  WPARAM status = 0;
-};
-Pumped pump(std::chrono::milliseconds settle = 200ms) {
-  Pumped pumped;
-  const auto until = std::chrono::steady_clock::now() + settle;
-  while (std::chrono::steady_clock::now() < until) {
-    MSG message{};
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) {
-        pumped = {.quit = true, .status = message.wParam};
-        continue;
-      }
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    Sleep(10);
-  }
-  return pumped;
 }
 
 void send_mouse(DWORD flags, POINT at = {}) {

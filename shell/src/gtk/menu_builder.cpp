@@ -6,19 +6,14 @@ namespace shell::gtk {
 
 namespace {
 
-struct Activation {
-  std::shared_ptr<MenuItem> item;
-  Resources* resources;
-};
-
-void on_activate(GtkMenuItem* /*widget*/, gpointer data) {
-  auto& activation = *static_cast<Activation*>(data);
-  activation.resources->activated(activation.item);
+// Connected swapped, so the activation comes first whatever the signal's own arguments are.
+void run_activation(const ItemActivation* activation) {
+  (*activation)();
 }
 
 void free_activation(gpointer data, GClosure* /*closure*/) {
-  delete static_cast<Activation*>(data);  // NOLINT(cppcoreguidelines-owning-memory): GLib's
-                                          // closure owns it
+  delete static_cast<ItemActivation*>(data);  // NOLINT(cppcoreguidelines-owning-memory): GLib's
+                                              // closure owns it
 }
 
 GtkWidget* icon_item(const MenuItem& item) {
@@ -74,6 +69,13 @@ void show_accelerator(GtkWidget* widget, const MenuItem& item) {
 
 }  // namespace
 
+void connect_activation(gpointer entry, const char* signal, ItemActivation activation) {
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the closure owns it, free_activation frees it
+  auto* owned = new ItemActivation(std::move(activation));
+  g_signal_connect_data(entry, signal, G_CALLBACK(run_activation), owned, free_activation,
+                        G_CONNECT_SWAPPED);
+}
+
 bool gtk_accelerator(const Accelerator& accelerator, guint& key, GdkModifierType& modifiers) {
   std::string name = accelerator.key;
   if (name.size() == 1)
@@ -109,9 +111,7 @@ GtkWidget* build_menu(const MenuItem& menu, Resources& resources) {
       widget = leaf(*item);
       show_accelerator(widget, *item);
       if (!GTK_IS_SEPARATOR_MENU_ITEM(widget)) {
-        g_signal_connect_data(widget, "activate", G_CALLBACK(on_activate),
-                              new Activation{.item = item, .resources = &resources},
-                              free_activation, GConnectFlags{});
+        connect_activation(widget, "activate", ItemActivation(item, resources));
       }
     }
     gtk_widget_set_sensitive(widget, item->enabled);

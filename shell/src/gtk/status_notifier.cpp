@@ -4,6 +4,8 @@
 #include <libdbusmenu-glib/menuitem.h>
 #include <unistd.h>
 
+#include "menu_builder.hpp"
+
 namespace shell::gtk {
 
 namespace {
@@ -74,21 +76,6 @@ GBytesPtr png_of(const Image& image) {
   return GBytesPtr(g_bytes_new_take(buffer, size));
 }
 
-struct Activation {
-  std::shared_ptr<MenuItem> item;
-  Resources* resources;
-};
-
-void on_item_activated(DbusmenuMenuitem* /*entry*/, guint /*timestamp*/, gpointer data) {
-  auto& activation = *static_cast<Activation*>(data);
-  activation.resources->activated(activation.item);
-}
-
-void free_activation(gpointer data, GClosure* /*closure*/) {
-  delete static_cast<Activation*>(data);  // NOLINT(cppcoreguidelines-owning-memory): the
-                                          // closure owns it
-}
-
 GVariant* shortcut(const Accelerator& accelerator) {
   GVariantBuilder keys;
   g_variant_builder_init(&keys, G_VARIANT_TYPE("as"));
@@ -136,9 +123,8 @@ void fill(DbusmenuMenuitem* parent, const MenuItem& menu, Resources& resources) 
                                      DBUSMENU_MENUITEM_CHILD_DISPLAY_SUBMENU);
       fill(entry, *item, resources);
     } else {
-      g_signal_connect_data(
-          entry, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, G_CALLBACK(on_item_activated),
-          new Activation{.item = item, .resources = &resources}, free_activation, GConnectFlags{});
+      connect_activation(entry, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
+                         ItemActivation(item, resources));
     }
     dbusmenu_menuitem_child_append(parent, entry);
     g_object_unref(entry);

@@ -2,22 +2,13 @@
 
 #include <windows.h>
 
-#include <memory>
-#include <type_traits>
-
+#include "owned_handle.hpp"
 #include "shell/objects.hpp"
 
 namespace shell::win32 {
 
-struct GdiObjectDeleter {
-  void operator()(HBITMAP bitmap) const { DeleteObject(bitmap); }
-};
-using BitmapHandle = std::unique_ptr<std::remove_pointer_t<HBITMAP>, GdiObjectDeleter>;
-
-struct IconDeleter {
-  void operator()(HICON icon) const { DestroyIcon(icon); }
-};
-using IconHandle = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
+using BitmapHandle = OwnedHandle<HBITMAP, &DeleteObject>;
+using IconHandle = OwnedHandle<HICON, &DestroyIcon>;
 
 // `image` scaled to a square of `size` pixels, as the system draws it in a tray (an icon with its
 // alpha) and in a menu (a 32-bit bitmap, colour premultiplied by alpha). Null when the system

@@ -4,20 +4,17 @@
 
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "bitmaps.hpp"
 #include "facilities/menu_activation.hpp"
+#include "owned_handle.hpp"
 #include "shell/objects.hpp"
 #include "shell/resources.hpp"
 
 namespace shell::win32 {
 
-struct MenuDeleter {
-  void operator()(HMENU menu) const { DestroyMenu(menu); }
-};
-using MenuHandle = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter>;
+using MenuHandle = OwnedHandle<HMENU, &DestroyMenu>;
 
 // A Win32 pop-up menu drawn from the model as it is at the time, with the bitmaps of its icons
 // and the item behind each command id.
