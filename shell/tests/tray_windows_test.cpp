@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,34 @@ TEST_F(TrayWindows, TheIconsMenuOpensOnItsNotificationsAndAPickReachesThePage) {
   EXPECT_EQ(take_events(), std::vector<Json>{menu_event("later")});
 }
 
+// Runs `work` once from this thread's message loop, after `delay`: inside whatever modal loop
+// runs then, as a page call arrives while a menu is open.
+void run_soon(std::function<void()> work, UINT delay = 100) {
+  static std::function<void()> pending;
+  pending = std::move(work);
+  SetTimer(nullptr, 0, delay, [](HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    std::exchange(pending, {})();
+  });
+}
+
+TEST_F(TrayWindows, AnIconClosedWhileItsMenuIsOpenGoesAndNothingIsPicked) {
+  const auto menu = sample_menu();
+  const auto rid = ok("tray.new", {{"menu", menu}})[0].get<std::uint64_t>();
+  HWND icon = icon_window(rid);
+  run_soon([&] {
+    ok("resources.close", {{"rid", rid}});
+    queue_keys(icon, {VK_DOWN, VK_RETURN});
+  });
+  notify(icon, WM_CONTEXTMENU, POINT{100, 100});
+  pump();
+  EXPECT_FALSE(IsWindow(icon));
+  EXPECT_FALSE(in_notification_area(icon));
+  // The menu went with its owner, or took the keys: either way, the model's item is still the
+  // one the page sees.
+  for (const auto& event : take_events()) EXPECT_EQ(event, menu_event("connect"));
+}
+
 TEST_F(TrayWindows, APopupOpensOverTheWindowAfterTheAnswerAndItsSubmenusPickToo) {
   const auto menu = sample_menu();
   EXPECT_EQ(ok("menu.popup", {{"rid", menu}, {"at", {{"x", 10}, {"y", 20}}}}), nullptr);
@@ -243,6 +272,19 @@ TEST_F(TrayWindows, APopupOpensOverTheWindowAfterTheAnswerAndItsSubmenusPickToo)
 
   ShowWindow(window->native(), SW_HIDE);
   EXPECT_EQ(error("menu.popup", {{"rid", menu}}), "the window is not shown, so no menu can pop up");
+}
+
+TEST_F(TrayWindows, APopupAskedForWhileOneIsOpenTakesItsPlace) {
+  const auto first = sample_menu();
+  const auto other = item({{"kind", "MenuItem"}, {"id", "other"}, {"text", "Other"}});
+  const auto second = item({{"kind", "Menu"}, {"items", {other}}});
+  ok("menu.popup", {{"rid", first}});
+  run_soon([&] {
+    ok("menu.popup", {{"rid", second}});
+    queue_keys(window->native(), {VK_DOWN, VK_RETURN});
+  });
+  pump(1000ms);
+  EXPECT_EQ(take_events(), std::vector<Json>{menu_event("other")});
 }
 
 TEST_F(TrayWindows, QuitFromAMenuEndsTheLoopWithStatusZeroAsClosingDoes) {
