@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::string_view kTooLarge = "the answer is larger than the 64 MiB limit";
 constexpr std::string_view kNotText = "the answer is not valid UTF-8 text";
-static_assert(kMaxAnswerBytes == 64 * 1024 * 1024, "the error text names the limit");
+static_assert(kMaxAnswerBytes == std::size_t{64} * 1024 * 1024, "the error text names the limit");
 
 Answer refusal(std::string_view why) {
   return {.ok = false, .json = Json(std::string(why)).dump()};

@@ -13,7 +13,7 @@ constexpr std::string_view kMalformed = "malformed bridge message";
 constexpr std::string_view kTooLarge = "the call is larger than the 64 MiB limit";
 constexpr std::string_view kTooDeep = "the arguments are nested deeper than 128 levels";
 constexpr std::string_view kTooMany = "the message holds more than 4096 calls";
-static_assert(kMaxMessageBytes == 64 * 1024 * 1024 && kMaxPayloadDepth == 128 &&
+static_assert(kMaxMessageBytes == std::size_t{64} * 1024 * 1024 && kMaxPayloadDepth == 128 &&
                   kMaxCallsPerMessage == 4096,
               "the error texts name the limits");
 

@@ -30,7 +30,7 @@ constexpr std::chrono::seconds kBound{3};
 // A message larger than the bus accepts (32 MiB by default) makes the bus drop the connection,
 // and the process's shared session-bus connection stays closed for good: every later call of the
 // store, and of anything else on that bus, fails. No session token comes near this size.
-constexpr std::size_t kMaxTokenBytes = 1024 * 1024;
+constexpr std::size_t kMaxTokenBytes = std::size_t{1024} * 1024;
 
 const SecretSchema kSchema = {
     .name = orvane::identity::kIdentifier,

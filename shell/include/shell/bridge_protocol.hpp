@@ -30,7 +30,7 @@ struct Answered {
 
 // What one message may carry. The page's bridge refuses a call beyond these before posting it;
 // a message that still exceeds them is refused whole, before anything in it runs.
-inline constexpr std::size_t kMaxMessageBytes = 64 * 1024 * 1024;
+inline constexpr std::size_t kMaxMessageBytes = std::size_t{64} * 1024 * 1024;
 inline constexpr std::size_t kMaxPayloadDepth = 128;
 inline constexpr std::size_t kMaxCallsPerMessage = 4096;
 

@@ -26,12 +26,22 @@ struct Image {
 
 // The largest image kept, decoded or given: 4096 pixels a side and 16 Mi pixels (64 MiB).
 inline constexpr std::uint64_t kMaxImageSide = 4096;
-inline constexpr std::uint64_t kMaxImagePixels = 16 * 1024 * 1024;
+inline constexpr std::uint64_t kMaxImagePixels = std::uint64_t{16} * 1024 * 1024;
 
-enum class ItemKind { menu, submenu, normal, check, icon, predefined };
+enum class ItemKind : std::uint8_t { menu, submenu, normal, check, icon, predefined };
 
 // Items whose action is the shell's own, run only when the user picks them.
-enum class Predefined { separator, copy, cut, paste, select_all, undo, redo, show_all, quit };
+enum class Predefined : std::uint8_t {
+  separator,
+  copy,
+  cut,
+  paste,
+  select_all,
+  undo,
+  redo,
+  show_all,
+  quit
+};
 
 // A key with modifiers, as in "CmdOrCtrl+Shift+Q". `key` is the key's name as written:
 // a letter or digit upper-cased, else a name such as "F5", "Enter", "Space".

@@ -10,7 +10,7 @@ namespace shell::facilities {
 namespace {
 
 // An image file is read whole; larger files are refused before reading.
-constexpr std::uintmax_t kMaxImageFile = 64 * 1024 * 1024;
+constexpr std::uintmax_t kMaxImageFile = std::uintmax_t{64} * 1024 * 1024;
 
 void hand_out(Invoke& call, FacilityContext& context, std::expected<Image, std::string> image) {
   if (!image) return call.reply.reject(image.error());

@@ -22,7 +22,7 @@ void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer r
 }
 
 // Small enough that no loader gets far into the pixels before the header has been judged.
-constexpr std::size_t kChunk = 16 * 1024;
+constexpr std::size_t kChunk = std::size_t{16} * 1024;
 
 Image to_rgba(GdkPixbuf* pixbuf) {
   gtk::GObjectPtr<GdkPixbuf> with_alpha(gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0));
