@@ -1,6 +1,7 @@
 #include "commands/dispatcher.hpp"
 
 #include <array>
+#include <cstdint>
 #include <exception>
 #include <string_view>
 
@@ -17,7 +18,7 @@ namespace commands {
 
 namespace {
 
-enum class Command {
+enum class Command : std::uint8_t {
   connect_tunnel,
   disconnect_tunnel,
   save_secure_token,

@@ -15,7 +15,7 @@ namespace shell {
 // the shell's operations treat null as leaving an argument out, since pages pass optional
 // arguments as null; the application's commands take plain required values, for which null is a
 // value of the wrong type.
-enum class NullMember { absent, wrong_type };
+enum class NullMember : std::uint8_t { absent, wrong_type };
 
 // Reads the members of a call's argument object. Every failure is the text the page gets, naming
 // the argument: "invalid args `{key}` for command `{command}`: {reason}".

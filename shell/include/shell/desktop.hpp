@@ -12,7 +12,7 @@ namespace shell {
 struct Image;
 
 // The desktop's well-known folders of the user running the program.
-enum class Directory {
+enum class Directory : std::uint8_t {
   home,
   cache,
   config,

@@ -17,7 +17,7 @@ namespace shell {
 class Events {
  public:
   // Application listeners are kept apart from event listeners: an event never reaches them.
-  enum class Scope { event, app };
+  enum class Scope : std::uint8_t { event, app };
 
   // Hands one message to a window's page: {"event", "payload", "listeners": [[id, handler]...]}.
   using Sink = std::function<void(std::string message)>;

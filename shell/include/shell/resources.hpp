@@ -65,7 +65,7 @@ class Resources {
   DesktopUi* desktop() const { return desktop_; }
 
   // Makes `menu` the page's application menu or window menu; returns the one it replaces.
-  enum class MenuRole { app, window };
+  enum class MenuRole : std::uint8_t { app, window };
   std::shared_ptr<MenuItem> set_menu(std::string_view owner, MenuRole role,
                                      std::shared_ptr<MenuItem> menu);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -39,7 +40,7 @@ struct Screen {
   Point cursor;
 };
 
-enum class Theme { light, dark };
+enum class Theme : std::uint8_t { light, dark };
 
 // What a window reports about itself, read from the window system at the time of asking.
 struct WindowState {

@@ -37,7 +37,7 @@ struct PageFile {
 // How a path is resolved beneath the page folder: by the kernel (openat2 with RESOLVE_BENEATH, so
 // that a link may lead elsewhere inside the folder but never out of it), or, where the kernel
 // lacks that, one segment at a time refusing every symbolic link.
-enum class Resolution { beneath, no_links };
+enum class Resolution : std::uint8_t { beneath, no_links };
 
 // Opens the regular file that `url_path` names inside `root`, without blocking and without
 // leaving `root`: nothing when there is none, when it is anything but a regular file (a folder,
