@@ -1,5 +1,6 @@
 #include "shell/app.hpp"
 
+#include <array>
 #include <string_view>
 
 #include "page_global.hpp"
@@ -18,13 +19,19 @@ std::expected<void, std::string> check_optional_settings(const WindowConfig& win
     bool wanted;
     bool offered;
   };
-  for (const Setting& setting : {
-           Setting{"transparent", window.transparent, offered.transparent},
-           Setting{"content_protected", window.content_protected, offered.content_protected},
-           Setting{"incognito", window.incognito, offered.incognito},
-           Setting{"browser_extensions", window.browser_extensions, offered.browser_extensions},
-           Setting{"zoom_hotkeys", window.zoom_hotkeys, offered.zoom_hotkeys},
-       }) {
+  const std::array settings{
+      Setting{.name = "transparent", .wanted = window.transparent, .offered = offered.transparent},
+      Setting{.name = "content_protected",
+              .wanted = window.content_protected,
+              .offered = offered.content_protected},
+      Setting{.name = "incognito", .wanted = window.incognito, .offered = offered.incognito},
+      Setting{.name = "browser_extensions",
+              .wanted = window.browser_extensions,
+              .offered = offered.browser_extensions},
+      Setting{
+          .name = "zoom_hotkeys", .wanted = window.zoom_hotkeys, .offered = offered.zoom_hotkeys},
+  };
+  for (const Setting& setting : settings) {
     if (setting.wanted && !setting.offered) {
       return std::unexpected("the window \"" + window.label + "\" turns on " +
                              std::string(setting.name) + ", which this platform does not offer");

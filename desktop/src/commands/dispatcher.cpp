@@ -37,15 +37,15 @@ struct NamedCommand {
 
 // Grouped by name length, so a name is compared only with the commands as long as it.
 constexpr std::array<NamedCommand, 9> kCommands{{
-    {"connect_tunnel", Command::connect_tunnel},
-    {"disconnect_tunnel", Command::disconnect_tunnel},
-    {"save_secure_token", Command::save_secure_token},
-    {"load_secure_token", Command::load_secure_token},
-    {"delete_secure_token", Command::delete_secure_token},
-    {"get_connection_status", Command::get_connection_status},
-    {"get_available_servers", Command::get_available_servers},
-    {"get_system_diagnostics", Command::get_system_diagnostics},
-    {"get_connection_statistics", Command::get_connection_statistics},
+    {.name = "connect_tunnel", .command = Command::connect_tunnel},
+    {.name = "disconnect_tunnel", .command = Command::disconnect_tunnel},
+    {.name = "save_secure_token", .command = Command::save_secure_token},
+    {.name = "load_secure_token", .command = Command::load_secure_token},
+    {.name = "delete_secure_token", .command = Command::delete_secure_token},
+    {.name = "get_connection_status", .command = Command::get_connection_status},
+    {.name = "get_available_servers", .command = Command::get_available_servers},
+    {.name = "get_system_diagnostics", .command = Command::get_system_diagnostics},
+    {.name = "get_connection_statistics", .command = Command::get_connection_statistics},
 }};
 constexpr std::size_t kShortestName = 14;
 constexpr std::size_t kLongestName = 25;

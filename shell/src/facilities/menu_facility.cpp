@@ -19,10 +19,12 @@ struct KindName {
   ItemKind kind;
   std::string_view name;
 };
-constexpr std::array kKindNames = {
-    KindName{ItemKind::menu, "Menu"},       KindName{ItemKind::submenu, "Submenu"},
-    KindName{ItemKind::normal, "MenuItem"}, KindName{ItemKind::check, "Check"},
-    KindName{ItemKind::icon, "Icon"},       KindName{ItemKind::predefined, "Predefined"}};
+constexpr std::array kKindNames = {KindName{.kind = ItemKind::menu, .name = "Menu"},
+                                   KindName{.kind = ItemKind::submenu, .name = "Submenu"},
+                                   KindName{.kind = ItemKind::normal, .name = "MenuItem"},
+                                   KindName{.kind = ItemKind::check, .name = "Check"},
+                                   KindName{.kind = ItemKind::icon, .name = "Icon"},
+                                   KindName{.kind = ItemKind::predefined, .name = "Predefined"}};
 
 struct PredefinedName {
   Predefined item;
@@ -30,15 +32,15 @@ struct PredefinedName {
   std::string_view text;
 };
 constexpr std::array kPredefinedNames = {
-    PredefinedName{Predefined::separator, "Separator", ""},
-    PredefinedName{Predefined::copy, "Copy", "Copy"},
-    PredefinedName{Predefined::cut, "Cut", "Cut"},
-    PredefinedName{Predefined::paste, "Paste", "Paste"},
-    PredefinedName{Predefined::select_all, "SelectAll", "Select All"},
-    PredefinedName{Predefined::undo, "Undo", "Undo"},
-    PredefinedName{Predefined::redo, "Redo", "Redo"},
-    PredefinedName{Predefined::show_all, "ShowAll", "Show All"},
-    PredefinedName{Predefined::quit, "Quit", "Quit"}};
+    PredefinedName{.item = Predefined::separator, .name = "Separator", .text = ""},
+    PredefinedName{.item = Predefined::copy, .name = "Copy", .text = "Copy"},
+    PredefinedName{.item = Predefined::cut, .name = "Cut", .text = "Cut"},
+    PredefinedName{.item = Predefined::paste, .name = "Paste", .text = "Paste"},
+    PredefinedName{.item = Predefined::select_all, .name = "SelectAll", .text = "Select All"},
+    PredefinedName{.item = Predefined::undo, .name = "Undo", .text = "Undo"},
+    PredefinedName{.item = Predefined::redo, .name = "Redo", .text = "Redo"},
+    PredefinedName{.item = Predefined::show_all, .name = "ShowAll", .text = "Show All"},
+    PredefinedName{.item = Predefined::quit, .name = "Quit", .text = "Quit"}};
 
 std::string_view kind_name(ItemKind kind) {
   return std::ranges::find(kKindNames, kind, &KindName::kind)->name;

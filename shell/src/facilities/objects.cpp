@@ -56,7 +56,8 @@ std::vector<DeclaredSize> png_size(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 24 || !std::ranges::equal(bytes.subspan(12, 4), std::string_view("IHDR"))) {
     return {};
   }
-  return {DeclaredSize{big_endian(bytes.subspan(16, 4)), big_endian(bytes.subspan(20, 4))}};
+  return {DeclaredSize{.width = big_endian(bytes.subspan(16, 4)),
+                       .height = big_endian(bytes.subspan(20, 4))}};
 }
 
 // The size is in the frame header (SOFn), found by walking the segments before it.
@@ -74,8 +75,8 @@ std::vector<DeclaredSize> jpeg_size(std::span<const std::uint8_t> bytes) {
         marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
     if (frame) {
       if (at + 9 > bytes.size()) return {};
-      return {
-          DeclaredSize{big_endian(bytes.subspan(at + 7, 2)), big_endian(bytes.subspan(at + 5, 2))}};
+      return {DeclaredSize{.width = big_endian(bytes.subspan(at + 7, 2)),
+                           .height = big_endian(bytes.subspan(at + 5, 2))}};
     }
     if (length < 2) return {};
     at += 2 + length;

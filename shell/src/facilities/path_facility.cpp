@@ -35,32 +35,33 @@ struct NamedDirectory {
   std::string_view name;
   Directory base;
   bool app_specific = false;
-  std::string_view below = {};
+  std::string_view below;
 };
 
 // The app-specific folders are the app's identifier inside the desktop's ones.
 constexpr std::array kDirectories{
-    NamedDirectory{"home", Directory::home},
-    NamedDirectory{"cache", Directory::cache},
-    NamedDirectory{"config", Directory::config},
-    NamedDirectory{"data", Directory::data},
-    NamedDirectory{"localData", Directory::local_data},
-    NamedDirectory{"document", Directory::document},
-    NamedDirectory{"download", Directory::download},
-    NamedDirectory{"picture", Directory::picture},
-    NamedDirectory{"public", Directory::public_share},
-    NamedDirectory{"video", Directory::video},
-    NamedDirectory{"audio", Directory::audio},
-    NamedDirectory{"desktop", Directory::desktop},
-    NamedDirectory{"template", Directory::templates},
-    NamedDirectory{"runtime", Directory::runtime},
-    NamedDirectory{"temp", Directory::temp},
-    NamedDirectory{"resource", Directory::resource},
-    NamedDirectory{"appConfig", Directory::config, true},
-    NamedDirectory{"appData", Directory::data, true},
-    NamedDirectory{"appLocalData", Directory::local_data, true},
-    NamedDirectory{"appCache", Directory::cache, true},
-    NamedDirectory{"appLog", Directory::local_data, true, "logs"},
+    NamedDirectory{.name = "home", .base = Directory::home},
+    NamedDirectory{.name = "cache", .base = Directory::cache},
+    NamedDirectory{.name = "config", .base = Directory::config},
+    NamedDirectory{.name = "data", .base = Directory::data},
+    NamedDirectory{.name = "localData", .base = Directory::local_data},
+    NamedDirectory{.name = "document", .base = Directory::document},
+    NamedDirectory{.name = "download", .base = Directory::download},
+    NamedDirectory{.name = "picture", .base = Directory::picture},
+    NamedDirectory{.name = "public", .base = Directory::public_share},
+    NamedDirectory{.name = "video", .base = Directory::video},
+    NamedDirectory{.name = "audio", .base = Directory::audio},
+    NamedDirectory{.name = "desktop", .base = Directory::desktop},
+    NamedDirectory{.name = "template", .base = Directory::templates},
+    NamedDirectory{.name = "runtime", .base = Directory::runtime},
+    NamedDirectory{.name = "temp", .base = Directory::temp},
+    NamedDirectory{.name = "resource", .base = Directory::resource},
+    NamedDirectory{.name = "appConfig", .base = Directory::config, .app_specific = true},
+    NamedDirectory{.name = "appData", .base = Directory::data, .app_specific = true},
+    NamedDirectory{.name = "appLocalData", .base = Directory::local_data, .app_specific = true},
+    NamedDirectory{.name = "appCache", .base = Directory::cache, .app_specific = true},
+    NamedDirectory{
+        .name = "appLog", .base = Directory::local_data, .app_specific = true, .below = "logs"},
 };
 
 std::string directory_names() {
