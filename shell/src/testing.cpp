@@ -22,7 +22,7 @@ std::string TestShell::call_from(Window& from, std::string_view url, std::string
                                  Payload payload) {
   std::string answer = "unanswered";
   router_->route(std::move(command), std::move(payload),
-                 Reply([&](Answer a) { answer = (a.ok ? "ok:" : "error:") + a.json; }),
+                 Reply([&](const Answer& a) { answer = (a.ok ? "ok:" : "error:") + a.json; }),
                  CallSource{.window = from, .page_url = url});
   return answer;
 }

@@ -72,7 +72,8 @@ using ItemListPtr = std::unique_ptr<GList, ItemListReleaser>;
 class Deadline {
  public:
   Deadline()
-      : cancellable_(g_cancellable_new()), timer_([this](std::stop_token stop) { wait(stop); }) {}
+      : cancellable_(g_cancellable_new()),
+        timer_([this](std::stop_token stop) { wait(std::move(stop)); }) {}
 
   GCancellable* cancellable() const { return cancellable_.get(); }
   bool passed() const { return g_cancellable_is_cancelled(cancellable_.get()); }

@@ -14,7 +14,8 @@ class StateRegistry {
   // object of that type is already registered.
   template <class T>
   bool manage(std::shared_ptr<T> state) {
-    return states_.try_emplace(std::type_index(typeid(T)), std::move(state)).second;
+    return states_.try_emplace(std::type_index(typeid(T)), std::shared_ptr<void>(std::move(state)))
+        .second;
   }
 
   // The registered object of type T, or null when none was registered.

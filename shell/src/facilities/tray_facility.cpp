@@ -47,7 +47,7 @@ std::expected<std::optional<std::filesystem::path>, std::string> temp_dir_arg(
   auto text = args.optional_text(key);
   if (!text) return std::unexpected(std::move(text.error()));
   if (!*text) return std::nullopt;
-  const std::filesystem::path path(**text);
+  std::filesystem::path path(**text);
   std::error_code error;
   if (!path.is_absolute() || !std::filesystem::is_directory(path, error)) {
     return std::unexpected(args.invalid(key, "expected the absolute path of an existing folder"));

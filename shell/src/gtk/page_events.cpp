@@ -23,7 +23,8 @@ PageEvents::PageEvents(Events& events, Resources& resources, AppWindow& window,
       app_origin_(app_origin(config.page_source)),
       dispatch_(page_global::bind(kDispatch, config.page_global)),
       world_(page_global::script_world(config.page_global)) {
-  events_.attach(std::string(window_.label()), [this](std::string message) { deliver(message); });
+  events_.attach(std::string(window_.label()),
+                 [this](const std::string& message) { deliver(message); });
   g_signal_connect(window_.web_view(), "load-changed", G_CALLBACK(&PageEvents::on_load_changed),
                    this);
 }
