@@ -1,3 +1,4 @@
+#include <array>
 #include <functional>
 #include <utility>
 
@@ -112,7 +113,7 @@ Facility window() {
   });
 
   using Field = std::pair<std::string_view, std::function<Json(const WindowState&)>>;
-  const Field fields[] = {
+  const auto fields = std::to_array<Field>({
       {"title",
        [](const WindowState& s) {
          return Json(s.title);
@@ -189,7 +190,7 @@ Facility window() {
        [](const WindowState& s) {
          return Json(s.always_on_top);
        }},
-  };
+  });
   for (const auto& [name, read] : fields) {
     offer(facility, "window." + std::string(name), state_read(read));
   }
