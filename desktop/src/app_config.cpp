@@ -9,6 +9,7 @@ namespace {
 
 // The installer that carries this build, as the build says; none for a plain build.
 std::optional<std::string> bundle_type() {
+  // NOLINTNEXTLINE(readability-redundant-string-init): empty only in builds without an installer
   constexpr std::string_view kBundleType = ORVANE_BUNDLE_TYPE;
   if (kBundleType.empty()) return std::nullopt;
   return std::string(kBundleType);
