@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "token_store/secret_service_schema.hpp"
+
 namespace commands::token_store {
 namespace {
 
@@ -48,23 +50,6 @@ using AttributesPtr = std::unique_ptr<GHashTable, Releaser<g_hash_table_unref>>;
 using TextPtr = std::unique_ptr<gchar, Releaser<g_free>>;
 using VariantPtr = std::unique_ptr<GVariant, Releaser<g_variant_unref>>;
 
-// The entry as other programs on the desktop find it: by the schema and both attributes.
-const SecretSchema kEntrySchema = {
-    .name = "dar.udarurizi.vorerer",
-    .flags = SECRET_SCHEMA_NONE,
-    .attributes = {{"target", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                   {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                   {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-    .reserved = 0,
-    .reserved1 = nullptr,
-    .reserved2 = nullptr,
-    .reserved3 = nullptr,
-    .reserved4 = nullptr,
-    .reserved5 = nullptr,
-    .reserved6 = nullptr,
-    .reserved7 = nullptr,
-};
-
 SecretService* service() {
   GError* raw = nullptr;
   // The shared instance: released at exit by libsecret itself.
@@ -75,10 +60,10 @@ SecretService* service() {
 }
 
 ItemListPtr entries(const char* target, const char* user) {
-  AttributesPtr attributes(secret_attributes_build(&kEntrySchema, "target", target, "user", user,
+  AttributesPtr attributes(secret_attributes_build(&kTokenSchema, "target", target, "user", user,
                                                    static_cast<const char*>(nullptr)));
   GError* raw = nullptr;
-  ItemListPtr items(secret_service_search_sync(service(), &kEntrySchema, attributes.get(),
+  ItemListPtr items(secret_service_search_sync(service(), &kTokenSchema, attributes.get(),
                                                SECRET_SEARCH_ALL, nullptr, &raw));
   ErrorPtr error(raw);
   EXPECT_EQ(error, nullptr) << error->message;
@@ -91,7 +76,7 @@ ItemListPtr token_entries() {
 
 void store_foreign(const char* target, const char* user, const char* secret) {
   GError* raw = nullptr;
-  EXPECT_TRUE(secret_password_store_sync(&kEntrySchema, SECRET_COLLECTION_DEFAULT, "foreign",
+  EXPECT_TRUE(secret_password_store_sync(&kTokenSchema, SECRET_COLLECTION_DEFAULT, "foreign",
                                          secret, nullptr, &raw, "target", target, "user", user,
                                          static_cast<const char*>(nullptr)));
   ErrorPtr error(raw);
@@ -186,7 +171,7 @@ TEST(TokenStore, AStoredTokenThatIsNotUtf8IsAnError) {
     std::unique_ptr<SecretValue, Releaser<secret_value_unref>> value(
         secret_value_new(bytes.data(), static_cast<gssize>(bytes.size()), "text/plain"));
     EXPECT_TRUE(secret_password_store_binary_sync(
-        &kEntrySchema, SECRET_COLLECTION_DEFAULT, "planted", value.get(), nullptr, &raw, "target",
+        &kTokenSchema, SECRET_COLLECTION_DEFAULT, "planted", value.get(), nullptr, &raw, "target",
         "ORVANE_VPN_SESSION_TOKEN", "user", "vudoruruv", static_cast<const char*>(nullptr)));
     ErrorPtr error(raw);
     EXPECT_EQ(error, nullptr) << error->message;

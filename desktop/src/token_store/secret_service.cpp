@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "identity.hpp"
+#include "token_store/secret_service_schema.hpp"
 #include "token_store/token_store.hpp"
 
 // The token lives in one item of the desktop's Secret Service, found by both attributes of our
@@ -31,22 +32,6 @@ constexpr std::chrono::seconds kBound{3};
 // and the process's shared session-bus connection stays closed for good: every later call of the
 // store, and of anything else on that bus, fails. No session token comes near this size.
 constexpr std::size_t kMaxTokenBytes = std::size_t{1024} * 1024;
-
-const SecretSchema kSchema = {
-    .name = orvane::identity::kIdentifier,
-    .flags = SECRET_SCHEMA_NONE,
-    .attributes = {{"target", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                   {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                   {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-    .reserved = 0,
-    .reserved1 = nullptr,
-    .reserved2 = nullptr,
-    .reserved3 = nullptr,
-    .reserved4 = nullptr,
-    .reserved5 = nullptr,
-    .reserved6 = nullptr,
-    .reserved7 = nullptr,
-};
 
 template <auto release>
 struct Releaser {
@@ -148,11 +133,11 @@ std::expected<ItemListPtr, std::string> find_entries(const Deadline& deadline,
                                                      SecretSearchFlags extra) {
   auto service = open_service(deadline);
   if (!service) return std::unexpected(std::move(service.error()));
-  AttributesPtr attributes(secret_attributes_build(&kSchema, "target", kTarget, "user", kUser,
+  AttributesPtr attributes(secret_attributes_build(&kTokenSchema, "target", kTarget, "user", kUser,
                                                    static_cast<const char*>(nullptr)));
   GError* raw = nullptr;
   ItemListPtr items(secret_service_search_sync(
-      service->get(), &kSchema, attributes.get(),
+      service->get(), &kTokenSchema, attributes.get(),
       static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | extra), deadline.cancellable(), &raw));
   ErrorPtr error(raw);
   if (error) return failure(deadline, error.get());
@@ -176,6 +161,22 @@ SecretItem* item_of(const GList* node) {
 
 }  // namespace
 
+const SecretSchema kTokenSchema = {
+    .name = orvane::identity::kIdentifier,
+    .flags = SECRET_SCHEMA_NONE,
+    .attributes = {{"target", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                   {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                   {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+    .reserved = 0,
+    .reserved1 = nullptr,
+    .reserved2 = nullptr,
+    .reserved3 = nullptr,
+    .reserved4 = nullptr,
+    .reserved5 = nullptr,
+    .reserved6 = nullptr,
+    .reserved7 = nullptr,
+};
+
 std::expected<bool, std::string> save(std::string_view token) {
   if (token.size() > kMaxTokenBytes) return false;
   Deadline deadline;
@@ -185,7 +186,7 @@ std::expected<bool, std::string> save(std::string_view token) {
   GError* raw = nullptr;
   // Both attributes match the item to replace, so no other item is ever overwritten.
   const bool stored = secret_password_store_binary_sync(
-      &kSchema, SECRET_COLLECTION_DEFAULT, kLabel, value.get(), deadline.cancellable(), &raw,
+      &kTokenSchema, SECRET_COLLECTION_DEFAULT, kLabel, value.get(), deadline.cancellable(), &raw,
       "target", kTarget, "user", kUser, static_cast<const char*>(nullptr));
   ErrorPtr error(raw);
   if (stored) return true;
