@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "main_window_config.hpp"
 #include "shell/win32/single_instance.hpp"
 #include "shell/win32/window.hpp"
 
@@ -17,16 +18,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr DWORD kHandedOver = 0;
 constexpr DWORD kOwnWindow = 3;
-
-WindowConfig frameless_window() {
-  return WindowConfig{.label = "main",
-                      .title = "Orvane VPN",
-                      .page = "index.html",
-                      .size = {940, 680},
-                      .min_size = Size{800, 600},
-                      .centered = true,
-                      .decorations = false};
-}
 
 std::wstring probe_path() {
   wchar_t own[MAX_PATH] = {};
@@ -80,7 +71,7 @@ TEST(SingleInstanceWindows, ALaterStartRestoresTheRunningWindowAndEnds) {
   const std::string identifier = "test.single-instance.answering";
   win32::SingleInstance first(identifier);
   ASSERT_FALSE(first.handed_over());
-  auto created = win32::AppWindow::create(frameless_window());
+  auto created = win32::AppWindow::create(main_window_config());
   ASSERT_TRUE(created) << created.error();
   HWND window = (*created)->native();
   first.adopt(window);
@@ -101,7 +92,7 @@ TEST(SingleInstanceWindows, ALaterStartRestoresTheRunningWindowAndEnds) {
 TEST(SingleInstanceWindows, ARunningInstanceThatDoesNotAnswerHoldsALaterStartOnlyForTheBound) {
   const std::string identifier = "test.single-instance.stuck";
   win32::SingleInstance first(identifier);
-  auto created = win32::AppWindow::create(frameless_window());
+  auto created = win32::AppWindow::create(main_window_config());
   ASSERT_TRUE(created) << created.error();
   first.adopt((*created)->native());
 

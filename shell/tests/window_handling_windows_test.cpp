@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "main_window_config.hpp"
 #include "message_pump.hpp"
 #include "shell/win32/window.hpp"
 
@@ -14,16 +15,6 @@ namespace shell {
 namespace {
 
 using namespace std::chrono_literals;
-
-WindowConfig frameless_window() {
-  return WindowConfig{.label = "main",
-                      .title = "Orvane VPN",
-                      .page = "index.html",
-                      .size = {940, 680},
-                      .min_size = Size{800, 600},
-                      .centered = true,
-                      .decorations = false};
-}
 
 void send_mouse(DWORD flags, POINT at = {}) {
   INPUT input{.type = INPUT_MOUSE};
@@ -40,7 +31,7 @@ void move_pointer(POINT to) {
 }
 
 TEST(WindowHandlingWindows, TheControlsMinimiseMaximiseRestoreAndCloseAsTheCaptionButtonsDo) {
-  auto created = win32::AppWindow::create(frameless_window());
+  auto created = win32::AppWindow::create(main_window_config());
   ASSERT_TRUE(created) << created.error();
   auto& window = **created;
   window.show();
@@ -70,7 +61,7 @@ TEST(WindowHandlingWindows, TheControlsMinimiseMaximiseRestoreAndCloseAsTheCapti
 }
 
 TEST(WindowHandlingWindows, AMoveFollowsTheHeldPrimaryButtonAndNeedsOne) {
-  auto created = win32::AppWindow::create(frameless_window());
+  auto created = win32::AppWindow::create(main_window_config());
   ASSERT_TRUE(created) << created.error();
   auto& window = **created;
   window.show();

@@ -7,20 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "main_window_config.hpp"
 #include "shell/win32/window.hpp"
 
 namespace shell {
 namespace {
-
-WindowConfig main_window(bool decorations) {
-  return WindowConfig{.label = "main",
-                      .title = "Orvane VPN",
-                      .page = "index.html",
-                      .size = {940, 680},
-                      .min_size = Size{800, 600},
-                      .centered = true,
-                      .decorations = decorations};
-}
 
 int scaled(int logical, UINT dpi) {
   return MulDiv(logical, static_cast<int>(dpi), 96);
@@ -42,7 +33,7 @@ RECT primary_work_area() {
 TEST(AppWindowWindows, OpensCentredAtItsContentSizeAndKeepsItsMinimum) {
   for (bool decorations : {false, true}) {
     SCOPED_TRACE(decorations ? "decorated" : "frameless");
-    auto created = win32::AppWindow::create(main_window(decorations));
+    auto created = win32::AppWindow::create(main_window_config(decorations));
     ASSERT_TRUE(created) << created.error();
     auto& window = **created;
     HWND native = window.native();
@@ -74,7 +65,7 @@ TEST(AppWindowWindows, OpensCentredAtItsContentSizeAndKeepsItsMinimum) {
 }
 
 TEST(AppWindowWindows, AFramelessWindowResizesFromItsEdgesOnly) {
-  auto created = win32::AppWindow::create(main_window(false));
+  auto created = win32::AppWindow::create(main_window_config(false));
   ASSERT_TRUE(created) << created.error();
   auto& window = **created;
   window.show();
@@ -113,7 +104,7 @@ TEST(AppWindowWindows, AFramelessWindowResizesFromItsEdgesOnly) {
 }
 
 TEST(AppWindowWindows, ClosingTheWindowEndsTheEventLoopWithStatusZero) {
-  auto created = win32::AppWindow::create(main_window(false));
+  auto created = win32::AppWindow::create(main_window_config(false));
   ASSERT_TRUE(created) << created.error();
   auto& window = **created;
   window.show();
