@@ -51,6 +51,12 @@ std::uint64_t big_endian(std::span<const std::uint8_t> bytes) {
   return value;
 }
 
+std::uint64_t little_endian(std::span<const std::uint8_t> bytes) {
+  std::uint64_t value = 0;
+  for (const auto byte : std::views::reverse(bytes)) value = (value << 8) | byte;
+  return value;
+}
+
 // Width and height are the first fields of the IHDR chunk, which must come first.
 std::vector<DeclaredSize> png_size(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 24 || !std::ranges::equal(bytes.subspan(12, 4), std::string_view("IHDR"))) {
@@ -88,14 +94,13 @@ std::vector<DeclaredSize> jpeg_size(std::span<const std::uint8_t> bytes) {
 // declares its own size.
 std::vector<DeclaredSize> ico_sizes(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 6) return {};
-  const std::size_t count = bytes[4] | (bytes[5] << 8);
+  const std::size_t count = little_endian(bytes.subspan(4, 2));
   if (count == 0 || bytes.size() < 6 + count * 16) return {};
   std::vector<DeclaredSize> sizes;
   for (std::size_t entry = 0; entry < count; ++entry) {
     const auto fields = bytes.subspan(6 + entry * 16, 16);
     sizes.push_back({fields[0] == 0 ? 256U : fields[0], fields[1] == 0 ? 256U : fields[1]});
-    const std::size_t offset =
-        fields[12] | (fields[13] << 8) | (fields[14] << 16) | (std::size_t{fields[15]} << 24);
+    const std::size_t offset = little_endian(fields.subspan(12, 4));
     if (offset < bytes.size() && starts_with(bytes.subspan(offset), kPngSignature)) {
       auto inner = png_size(bytes.subspan(offset));
       if (inner.empty()) return {};

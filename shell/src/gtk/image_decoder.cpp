@@ -30,9 +30,10 @@ Image to_rgba(GdkPixbuf* pixbuf) {
   const int height = gdk_pixbuf_get_height(with_alpha.get());
   const int stride = gdk_pixbuf_get_rowstride(with_alpha.get());
   const guint8* pixels = gdk_pixbuf_read_pixels(with_alpha.get());
-  Image image{.width = width, .height = height, .rgba = Bytes(std::size_t(width) * height * 4)};
   const auto row = std::size_t(width) * 4;
-  for (int y = 0; y < height; ++y) {
+  const auto rows = std::size_t(height);
+  Image image{.width = width, .height = height, .rgba = Bytes(row * rows)};
+  for (std::size_t y = 0; y < rows; ++y) {
     std::memcpy(image.rgba.data() + row * y, pixels + std::size_t(stride) * y, row);
   }
   return image;
