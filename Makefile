@@ -64,9 +64,9 @@ format:
 	./scripts/format
 
 # clang-tidy over the shell's and the app's sources that the debug build compiles, as its compile
-# commands say (the Windows-only files have none there).
+# commands say (the Windows-only files have none there). Any finding fails it.
 tidy: build
-	run-clang-tidy-19 -p build/dev -quiet '^$(CURDIR)/(shell|desktop)/src/'
+	run-clang-tidy-19 -p build/dev -quiet -warnings-as-errors='*' '^$(CURDIR)/(shell|desktop)/src/'
 
 clean:
 	rm -rf build
