@@ -14,8 +14,8 @@ namespace commands::token_store {
 
 namespace {
 
-constexpr wchar_t kTargetName[] = L"ORVANE_VPN_SESSION_TOKEN";
-constexpr wchar_t kUserName[] = L"vudoruruv";
+constexpr const wchar_t* kTargetName = L"ORVANE_VPN_SESSION_TOKEN";
+constexpr const wchar_t* kUserName = L"vudoruruv";
 constexpr std::string_view kErrorPrefix = "Windows Credential Locker error: ";
 
 struct CredentialDeleter {

@@ -8,10 +8,17 @@ namespace shell::win32 {
 
 namespace {
 
+// Where pixel (x, y) of a row-major four-byte-per-pixel image `width` pixels wide starts.
+std::size_t pixel_offset(int x, int y, int width) {
+  return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+          static_cast<std::size_t>(x)) *
+         4;
+}
+
 // One BGRA pixel per destination pixel, each the alpha-weighted mean of the source pixels it
 // covers (the nearest one when it covers less than one).
 Bytes scaled_bgra(const Image& image, int size, bool premultiplied) {
-  Bytes out(static_cast<std::size_t>(size) * size * 4);
+  Bytes out(pixel_offset(0, size, size));  // just past the last row
   for (int y = 0; y < size; ++y) {
     const int top = y * image.height / size;
     const int bottom = std::max(top + 1, (y + 1) * image.height / size);
@@ -24,15 +31,16 @@ Bytes scaled_bgra(const Image& image, int size, bool premultiplied) {
       std::uint64_t alpha = 0;
       for (int sy = top; sy < bottom; ++sy) {
         for (int sx = left; sx < right; ++sx) {
-          const auto* pixel = &image.rgba[(static_cast<std::size_t>(sy) * image.width + sx) * 4];
+          const auto* pixel = &image.rgba[pixel_offset(sx, sy, image.width)];
           red += std::uint64_t{pixel[0]} * pixel[3];
           green += std::uint64_t{pixel[1]} * pixel[3];
           blue += std::uint64_t{pixel[2]} * pixel[3];
           alpha += pixel[3];
         }
       }
-      const std::uint64_t count = static_cast<std::uint64_t>(bottom - top) * (right - left);
-      auto* target = &out[(static_cast<std::size_t>(y) * size + x) * 4];
+      const std::uint64_t count =
+          static_cast<std::uint64_t>(bottom - top) * static_cast<std::uint64_t>(right - left);
+      auto* target = &out[pixel_offset(x, y, size)];
       const std::uint64_t mean_alpha = alpha / count;
       // Straight colour is the weighted mean; premultiplied, that times the pixel's alpha.
       const std::uint64_t scale = premultiplied ? mean_alpha : 255;
@@ -67,7 +75,8 @@ BitmapHandle dib_section(const Bytes& bgra, int size) {
 IconHandle icon_of(const Image& image, int size) {
   BitmapHandle colour = dib_section(scaled_bgra(image, size, false), size);
   // The colour's alpha decides what shows; the mask only has to be there.
-  const std::vector<std::uint8_t> clear(static_cast<std::size_t>((size + 15) / 16) * 2 * size, 0);
+  const std::vector<std::uint8_t> clear(
+      static_cast<std::size_t>((size + 15) / 16) * 2 * static_cast<std::size_t>(size), 0);
   BitmapHandle mask(CreateBitmap(size, size, 1, 1, clear.data()));
   if (!colour || !mask) return nullptr;
   ICONINFO info{.fIcon = TRUE, .hbmMask = mask.get(), .hbmColor = colour.get()};

@@ -30,6 +30,7 @@ std::string to_page(char kind, std::string_view head, std::string_view body = {}
 bool is_message_number(std::string_view text) {
   std::uint64_t number = 0;
   const auto* end = text.data() + text.size();
+  // NOLINTNEXTLINE(bugprone-suspicious-stringview-data-usage): from_chars stops at end
   const auto parsed = std::from_chars(text.data(), end, number);
   return !text.empty() && parsed.ec == std::errc() && parsed.ptr == end;
 }
@@ -108,7 +109,7 @@ Bridge::Bridge(Router& router, AppWindow& window, ICoreWebView2* view, std::stri
       }).Get(),
       &content_loading_);
   router_.events().attach(std::string(window_.label()),
-                          [poster = std::weak_ptr<Poster>(poster_)](std::string message) {
+                          [poster = std::weak_ptr<Poster>(poster_)](const std::string& message) {
                             if (auto live = poster.lock()) live->post(to_page('e', message));
                           });
 }
@@ -171,7 +172,7 @@ void Bridge::route_calls(std::string_view number, std::string_view message,
   ids.reserve(calls->size());
   for (const auto& call : *calls) ids.push_back(call.id);
   bridge::AnswerBatch batch(ids, [poster = std::weak_ptr<Poster>(poster_),
-                                  head = std::string(number) + ":"](std::string answers) {
+                                  head = std::string(number) + ":"](const std::string& answers) {
     const auto live = poster.lock();
     if (!live) return;
     if (!live->post(to_page('a', head, answers))) live->post(to_page('r', head, kNotUtf8));

@@ -6,7 +6,7 @@ namespace shell::win32 {
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"ShellHiddenWindow";
+constexpr const wchar_t* kClassName = L"ShellHiddenWindow";
 
 }  // namespace
 

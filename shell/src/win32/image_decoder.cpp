@@ -1,6 +1,7 @@
 #include <wincodec.h>
 #include <windows.h>
 
+#include <array>
 #include <climits>
 #include <cstdio>
 
@@ -29,9 +30,9 @@ class ComRef {
 };
 
 std::string failure(const char* what, HRESULT result) {
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
-  return std::string("not an image: ") + what + " (" + code + ")";
+  std::array<char, 16> code{};
+  std::snprintf(code.data(), code.size(), "0x%08lX", static_cast<unsigned long>(result));
+  return std::string("not an image: ") + what + " (" + code.data() + ")";
 }
 
 // COM on this thread for the length of one decode, when the thread has none yet.

@@ -15,11 +15,12 @@ struct KeyText {
 };
 
 // Where a Win32 menu writes a key otherwise than by its name.
-constexpr std::array kKeyTexts = {KeyText{"Plus", L"+"},      KeyText{"Minus", L"-"},
-                                  KeyText{"Comma", L","},     KeyText{"Period", L"."},
-                                  KeyText{"Slash", L"/"},     KeyText{"Escape", L"Esc"},
-                                  KeyText{"Delete", L"Del"},  KeyText{"Insert", L"Ins"},
-                                  KeyText{"PageUp", L"PgUp"}, KeyText{"PageDown", L"PgDn"}};
+constexpr std::array kKeyTexts = {
+    KeyText{.key = "Plus", .text = L"+"},      KeyText{.key = "Minus", .text = L"-"},
+    KeyText{.key = "Comma", .text = L","},     KeyText{.key = "Period", .text = L"."},
+    KeyText{.key = "Slash", .text = L"/"},     KeyText{.key = "Escape", .text = L"Esc"},
+    KeyText{.key = "Delete", .text = L"Del"},  KeyText{.key = "Insert", .text = L"Ins"},
+    KeyText{.key = "PageUp", .text = L"PgUp"}, KeyText{.key = "PageDown", .text = L"PgDn"}};
 
 // An entry's label: the system reads "&" as the mark of the next letter's shortcut, and the
 // model's text is plain.

@@ -16,7 +16,7 @@ namespace {
 
 // The taskbar broadcasts it when it starts again (after a crash of the shell, say) with an empty
 // notification area.
-constexpr wchar_t kTaskbarCreated[] = L"TaskbarCreated";
+constexpr const wchar_t* kTaskbarCreated = L"TaskbarCreated";
 
 NOTIFYICONDATAW identity_of(HWND window) {
   return NOTIFYICONDATAW{

@@ -121,7 +121,7 @@ HRESULT PagePolicy::on_new_window(ICoreWebView2NewWindowRequestedEventArgs* args
   const std::string page = current_page();
   if (url.empty()) return S_OK;
   // The answer has no one to go to.
-  router_.route(kOpenUrl, Json{{"url", url}}, Reply([](Answer) {}),
+  router_.route(kOpenUrl, Json{{"url", url}}, Reply([](const Answer&) {}),
                 CallSource{.window = window_, .page_url = page});
   return S_OK;
 }

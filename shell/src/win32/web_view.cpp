@@ -1,5 +1,6 @@
 #include "web_view.hpp"
 
+#include <array>
 #include <filesystem>
 #include <optional>
 
@@ -59,12 +60,12 @@ ComPtr<ICoreWebView2EnvironmentOptions> environment_options(const PageSource& so
       FAILED(options->QueryInterface(IID_ICoreWebView2EnvironmentOptions4, &with_schemes))) {
     return options;
   }
-  LPCWSTR allowed[] = {origin.c_str()};
-  registration->SetAllowedOrigins(1, allowed);
+  std::array<LPCWSTR, 1> allowed = {origin.c_str()};
+  registration->SetAllowedOrigins(1, allowed.data());
   registration->put_TreatAsSecure(TRUE);
   registration->put_HasAuthorityComponent(TRUE);
-  ICoreWebView2CustomSchemeRegistration* registrations[] = {registration.Get()};
-  with_schemes->SetCustomSchemeRegistrations(1, registrations);
+  std::array<ICoreWebView2CustomSchemeRegistration*, 1> registrations = {registration.Get()};
+  with_schemes->SetCustomSchemeRegistrations(1, registrations.data());
   return options;
 }
 

@@ -6,11 +6,13 @@ namespace shell::win32 {
 
 namespace {
 
-constexpr wchar_t kLoader[] = L"WebView2Loader.dll";
+constexpr const wchar_t* kLoader = L"WebView2Loader.dll";
 
 template <class Function>
 Function resolve(HMODULE module, const char* name) {
-  // The loader exports plain C functions; their type is the SDK's declaration.
+  // The loader exports plain C functions; their type is the SDK's declaration. The step through
+  // void* is what keeps GCC's -Wcast-function-type quiet about FARPROC.
+  // NOLINTNEXTLINE(bugprone-casting-through-void): GetProcAddress gives every export as FARPROC
   return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 

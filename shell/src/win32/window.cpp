@@ -13,7 +13,7 @@ namespace shell::win32 {
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"ShellAppWindow";
+constexpr const wchar_t* kClassName = L"ShellAppWindow";
 // The number Windows uses for the application icon; the executable's own icon group carries it.
 constexpr WORD kApplicationIcon = 32512;
 constexpr UINT kDefaultDpi = USER_DEFAULT_SCREEN_DPI;
@@ -183,7 +183,7 @@ void AppWindow::set_fullscreen(bool fullscreen) {
     MONITORINFO monitor{.cbSize = sizeof(MONITORINFO)};
     GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor);
     SetWindowLongPtrW(window_, GWL_STYLE,
-                      static_cast<LONG_PTR>((style_ & ~WS_OVERLAPPEDWINDOW) | WS_POPUP));
+                      static_cast<LONG_PTR>((style_ & ~DWORD{WS_OVERLAPPEDWINDOW}) | WS_POPUP));
     const RECT& area = monitor.rcMonitor;
     SetWindowPos(window_, HWND_TOP, area.left, area.top, area.right - area.left,
                  area.bottom - area.top, SWP_FRAMECHANGED | SWP_NOOWNERZORDER);

@@ -31,7 +31,7 @@ std::string window_title(HWND window) {
   return windows::to_utf8(title).value_or("");
 }
 
-constexpr wchar_t kPersonalize[] =
+constexpr const wchar_t* kPersonalize =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
 
 // The app theme the user chose in the system's colour settings; light where none is recorded.

@@ -21,6 +21,8 @@ std::expected<int, std::uint32_t> api_length(std::size_t size) {
 
 }  // namespace
 
+// Each conversion call passes the view's length along with its data().
+// NOLINTBEGIN(bugprone-suspicious-stringview-data-usage)
 std::expected<std::wstring, std::uint32_t> to_utf16(std::string_view text) {
   if (text.empty()) return std::wstring();
   auto length = api_length(text.size());
@@ -46,6 +48,7 @@ std::expected<std::string, std::uint32_t> to_utf8(std::wstring_view text) {
                       narrow_length, nullptr, nullptr);
   return narrow;
 }
+// NOLINTEND(bugprone-suspicious-stringview-data-usage)
 
 std::string os_error_text(std::uint32_t code) {
   wchar_t* buffer = nullptr;

@@ -5,6 +5,7 @@
 #include <expected>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "shell/config.hpp"
 #include "shell/window.hpp"
@@ -68,7 +69,7 @@ class AppWindow final : public Window {
   void set_fullscreen(bool fullscreen);
 
  private:
-  explicit AppWindow(const WindowConfig& config) : config_(config) {}
+  explicit AppWindow(WindowConfig config) : config_(std::move(config)) {}
 
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
