@@ -63,10 +63,13 @@ icons: deps
 format:
 	./scripts/format
 
-# clang-tidy over the shell's and the app's sources that the debug build compiles, as its compile
-# commands say (the Windows-only files have none there). Any finding fails it.
-tidy: build
+# clang-tidy over the shell's and the app's sources, as the compile commands say: the debug build's,
+# then the Windows build's for the Windows-only files (that build makes their generated headers; the
+# GCC-only warning flags in its commands are unknown to clang). Any finding fails it.
+tidy: build windows
 	run-clang-tidy-19 -p build/dev -quiet -warnings-as-errors='*' '^$(CURDIR)/(shell|desktop)/src/'
+	run-clang-tidy-19 -p build/windows -quiet -warnings-as-errors='*' \
+	  -extra-arg=-Wno-unknown-warning-option '^$(CURDIR)/(shell/src/win32/|desktop/src/.*windows)'
 
 clean:
 	rm -rf build
