@@ -2,6 +2,7 @@
 // retries, so the page appears once the server is up.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
+import { setTimeout as pause } from "node:timers/promises";
 
 import { appEnvironment, appPath, findWindow, launch, startDisplay, startServer } from "./harness.mjs";
 
@@ -23,7 +24,7 @@ test("the page appears once the development server is started", async () => {
   const env = appEnvironment(display.display);
   app = launch(appPath, env);
   await findWindow(env, app.pid);
-  await new Promise((resolve) => setTimeout(resolve, 1000));
+  await pause(1000);
   pages = await startServer({ port: 1420, routes: { "/index.html": "version.html" } });
   assert.equal(await pages.reports.next("version", 15000), "0.1.0");
 });

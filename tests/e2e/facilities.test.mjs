@@ -8,13 +8,12 @@ import { mkdtemp, readdir, rm, writeFile } from "node:fs/promises";
 import os from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
+import { setTimeout as pause } from "node:timers/promises";
 
 import { startDrivenPages } from "./driver.mjs";
 import { appEnvironment, appPath, findWindow, geometry, launch, required, run, startDisplay, startWindowManager, until } from "./harness.mjs";
 
 const dragSource = required("ORVANE_DRAG_SOURCE");
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
 let display;
 let windowManager;
 let pages;
@@ -133,7 +132,7 @@ test("the page listens to, emits and emits to named events, and stops listening"
     await arrived(5);
     await stopB();
     await orvane.emit("greeting", "nobody");
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    await pause(300);
     const refused = await orvane.listen("bad name", () => {}).catch((reason) => reason);
     return { seen, refused };
   `);

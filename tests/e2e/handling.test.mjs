@@ -5,11 +5,10 @@
 // nothing. A window manager runs, as on a desktop.
 import assert from "node:assert/strict";
 import { after, before, beforeEach, test } from "node:test";
+import { setTimeout as pause } from "node:timers/promises";
 
 import { startDrivenPages } from "./driver.mjs";
 import { appEnvironment, appPath, findWindow, geometry, launch, run, startDisplay, startWindowManager, until } from "./harness.mjs";
-
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 let display;
 let windowManager;

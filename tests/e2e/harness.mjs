@@ -6,6 +6,7 @@ import { readFile } from "node:fs/promises";
 import http from "node:http";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { setTimeout as pause } from "node:timers/promises";
 
 export const pagesDir = path.join(path.dirname(fileURLToPath(import.meta.url)), "pages");
 
@@ -86,7 +87,7 @@ async function listen(server, port) {
       return;
     } catch (error) {
       if (error.code !== "EADDRINUSE" || attempt === 50) throw error;
-      await new Promise((resolve) => setTimeout(resolve, 200));
+      await pause(200);
     }
   }
 }
@@ -174,7 +175,7 @@ export async function findWindow(env, pid, timeoutMs = 20000) {
     const found = await run("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(pid), "--name", "^Orvane VPN$"], env).catch(() => "");
     const id = found.split("\n").find(Boolean);
     if (id) return id;
-    await new Promise((resolve) => setTimeout(resolve, 100));
+    await pause(100);
   }
   throw new Error("the app's window did not appear");
 }
@@ -184,8 +185,6 @@ export async function geometry(env, window) {
   const fields = Object.fromEntries(text.trim().split("\n").map((line) => line.split("=")));
   return { x: Number(fields.X), y: Number(fields.Y), width: Number(fields.WIDTH), height: Number(fields.HEIGHT) };
 }
-
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Polls `check` until it gives a truthy value, which it returns.
 export async function until(what, check, timeoutMs = 10000) {

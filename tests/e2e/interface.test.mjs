@@ -8,6 +8,7 @@ import os from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { fileURLToPath } from "node:url";
+import { setTimeout as pause } from "node:timers/promises";
 
 import { appEnvironment, appPath, findWindow, launch, pagesDir, run, startDisplay, startServer } from "./harness.mjs";
 
@@ -89,7 +90,7 @@ test("select a server, connect, see the reason, disconnect; save, show and forge
       const file = path.join(screenshots, name);
       let previous = null;
       for (let attempt = 0; attempt < 30; attempt += 1) {
-        await new Promise((resolve) => setTimeout(resolve, 400));
+        await pause(400);
         await run("import", ["-window", window, file], env);
         const pixels = await run("identify", ["-format", "%#", file], env);
         if (pixels === previous) break;

@@ -2,12 +2,11 @@
 // page, with the desktop's handlers replaced by a recorder.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
+import { setTimeout as pause } from "node:timers/promises";
 
 import { startDrivenPages } from "./driver.mjs";
 import { appEnvironment, appPath, findWindow, launch, run, startDisplay } from "./harness.mjs";
 import { installRecorder } from "./recorder.mjs";
-
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 let display;
 let pages;

@@ -7,12 +7,11 @@ import { once } from "node:events";
 import { mkdir, readdir, readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, test } from "node:test";
+import { setTimeout as pause } from "node:timers/promises";
 
 import { startDrivenPages } from "./driver.mjs";
 import { appEnvironment, appPath, findWindow, launch, run, startDisplay, startServer } from "./harness.mjs";
 import { installRecorder } from "./recorder.mjs";
-
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 let display;
 let recorder;

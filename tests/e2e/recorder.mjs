@@ -3,10 +3,9 @@
 import { chmod, mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import os from "node:os";
 import path from "node:path";
+import { setTimeout as pause } from "node:timers/promises";
 
 const schemes = ["http", "https", "mailto", "tel"];
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
 export async function installRecorder() {
   const folder = await mkdtemp(path.join(os.tmpdir(), "orvane-opener-"));
   const log = path.join(folder, "opened.log");

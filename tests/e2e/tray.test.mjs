@@ -7,12 +7,12 @@ import { once } from "node:events";
 import { openSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
+import { setTimeout as pause } from "node:timers/promises";
 
 import { startDrivenPages } from "./driver.mjs";
 import { appEnvironment, appPath, findWindow, geometry, launch, required, run, startDisplay } from "./harness.mjs";
 
 const output = required("ORVANE_E2E_OUTPUT");
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const watcherName = "org.kde.StatusNotifierWatcher";
 
 let display;

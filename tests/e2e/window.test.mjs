@@ -1,6 +1,7 @@
 // The window as the desktop sees it, start-up without a display, and a normal close.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
+import { setTimeout as pause } from "node:timers/promises";
 
 import {
   appEnvironment, appPath, findWindow, geometry, launch, required, run, startDisplay, startServer,
@@ -36,7 +37,7 @@ test("the window opens centred at 940x680, undecorated, and cannot shrink below 
     assert.match(await run("xprop", ["-id", window, "WM_NORMAL_HINTS"], env), /minimum size: 800 by 600/);
 
     await run("xdotool", ["windowsize", window, "500", "400"], env);
-    await new Promise((resolve) => setTimeout(resolve, 500));
+    await pause(500);
     const shrunk = await geometry(env, window);
     assert.ok(shrunk.width >= 800 && shrunk.height >= 600, JSON.stringify(shrunk));
 
