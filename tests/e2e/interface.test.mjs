@@ -20,6 +20,7 @@ const screenshots = path.resolve("screenshots");
 const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".woff2": "font/woff2" };
 
 let session;
+let pages;
 let distDir;
 
 async function buildPage() {
@@ -50,7 +51,7 @@ async function pageRoutes() {
 before(async () => {
   await buildPage();
   session = await startSession();
-  await session.serve({ port: 1420, routes: await pageRoutes() });
+  pages = await session.serve({ port: 1420, routes: await pageRoutes() });
   await mkdir(screenshots, { recursive: true });
 });
 
