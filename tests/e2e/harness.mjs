@@ -19,8 +19,8 @@ export function required(name) {
 }
 
 // Xvfb picks a free display number itself and writes it to the descriptor we give it.
-export async function startDisplay() {
-  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"], {
+export async function startDisplay({ width = 1920, height = 1080 } = {}) {
+  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${width}x${height}x24`, "-nolisten", "tcp"], {
     stdio: ["ignore", "ignore", "pipe", "pipe"],
   });
   let stderr = "";

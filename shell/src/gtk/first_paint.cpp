@@ -43,8 +43,7 @@ WhenPageShows::~WhenPageShows() {
   g_signal_handlers_disconnect_by_data(view_.get(), this);
 }
 
-void WhenPageShows::on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event,
-                                    gpointer self) {
+void WhenPageShows::on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer self) {
   if (event == WEBKIT_LOAD_FINISHED) static_cast<WhenPageShows*>(self)->fire();
 }
 
