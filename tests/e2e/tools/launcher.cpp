@@ -12,8 +12,8 @@ gboolean on_click(GtkWidget* /*window*/, GdkEventButton* /*event*/, gpointer /*u
   GAppInfo* app = g_app_info_create_from_commandline(
       "orvane-e2e", "Orvane e2e", G_APP_INFO_CREATE_SUPPORTS_STARTUP_NOTIFICATION, nullptr);
   GdkAppLaunchContext* context = gdk_display_get_app_launch_context(gdk_display_get_default());
-  gchar* token = g_app_launch_context_get_startup_notify_id(G_APP_LAUNCH_CONTEXT(context), app,
-                                                            nullptr);
+  gchar* token =
+      g_app_launch_context_get_startup_notify_id(G_APP_LAUNCH_CONTEXT(context), app, nullptr);
   std::printf("%s\n", token != nullptr ? token : "");
   std::fflush(stdout);
   g_free(token);
