@@ -4,27 +4,29 @@
 // the first frames on a dark desktop. Sizes on the screen are physical: the logical ones times the
 // desktop's scale.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
+import { once } from "node:events";
+import { mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { setTimeout as pause } from "node:timers/promises";
 
-import { boxOf, desktops, screenshot, startDesktop } from "./desktops.mjs";
-import { startDrivenPages } from "./driver.mjs";
-import { appPath, findWindow, geometry, launch, required, run, startServer, until } from "./harness.mjs";
+import { boxOf, desktops, screenshot } from "./desktops.mjs";
+import { appPath, findWindow, geometry, launch, required, run, startSession, until } from "./harness.mjs";
+import { pagesDir } from "./page_server.mjs";
 
 const launcherPath = required("ORVANE_LAUNCHER");
 const desktopName = required("ORVANE_DESKTOP");
 
+let session;
 let desktop;
-let pages;
 let page;
 let app;
 let s;
+// The app's page: the driver, or after `darkPage` is set, that page.
+let darkPage = null;
 
-const xdotool = (...args) => run("xdotool", args.map(String), desktop.xenv);
+const xdotool = (...args) => run("xdotool", args.map(String), session.xenv);
 const read = async (command) => {
   const answer = await page.invoke(command);
   assert.ok(answer.ok, `${command}: ${answer.error}`);
@@ -32,8 +34,8 @@ const read = async (command) => {
 };
 const isPage = ({ r, g, b }) => r < 30 && b < 30 && g > 225;
 const isBar = ({ r, g, b }) => r < 30 && g < 30 && b > 225;
-const pageBox = async () => boxOf(await screenshot(desktop), (p) => isPage(p) || isBar(p));
-const barBox = async () => boxOf(await screenshot(desktop), isBar);
+const pageBox = async () => boxOf(await screenshot(session), (p) => isPage(p) || isBar(p));
+const barBox = async () => boxOf(await screenshot(session), isBar);
 const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 
 // The page in two colours a screenshot finds: a blue drag region 48 px high, with a minimise
@@ -61,20 +63,18 @@ async function drag(from, by) {
 }
 
 before(async () => {
-  desktop = await startDesktop(desktopName);
+  session = await startSession({ desktop: desktopName });
+  desktop = session.desktop;
   s = desktop.scale;
-  ({ server: pages, page } = await startDrivenPages());
-  app = launch(appPath, { ...desktop.env, NO_AT_BRIDGE: "1" });
+  const driver = await readFile(path.join(pagesDir, "driver.html"));
+  ({ page } = await session.drive({ "/index.html": () => ["text/html", darkPage ?? driver] }));
+  app = session.launch();
   await page.ready();
   await page.run(markers);
   await until("the page on the screen", async () => (await pageBox())?.width === 940 * s, 20000);
 });
 
-after(async () => {
-  await app?.stop();
-  await pages?.stop();
-  await desktop?.stop();
-});
+after(() => session?.stop());
 
 test("the page starts at the top of the visible window, at 940x680, and the window's reads say so", async () => {
   const box = await pageBox();
@@ -95,9 +95,9 @@ test("the page starts at the top of the visible window, at 940x680, and the wind
     }
   } else {
     // The X window holds the frame's invisible margins around the page, and says how wide.
-    const window = await findWindow(desktop.xenv, app.pid);
-    const surface = await geometry(desktop.xenv, window);
-    const extents = (await run("xprop", ["-id", window, "_GTK_FRAME_EXTENTS"], desktop.xenv)).match(/= (\d+), (\d+), (\d+), (\d+)/).slice(1).map(Number);
+    const window = await findWindow(session.xenv, app.pid);
+    const surface = await geometry(session.xenv, window);
+    const extents = (await run("xprop", ["-id", window, "_GTK_FRAME_EXTENTS"], session.xenv)).match(/= (\d+), (\d+), (\d+), (\d+)/).slice(1).map(Number);
     const [left, right, top, bottom] = extents;
     assert.deepEqual(
       { x: surface.x + left, y: surface.y + top, width: surface.width - left - right, height: surface.height - top - bottom },
@@ -142,48 +142,46 @@ test("a second start from a launcher brings the minimised window back, in front 
   await xdotool("click", 1);
   await until("the minimised window", async () => (await pageBox()) === null);
 
-  const launcher = spawn(launcherPath, [], { env: desktop.env, stdio: ["ignore", "pipe", "ignore"] });
+  const launcher = session.spawn(launcherPath, [], { stdio: ["ignore", "pipe", "ignore"] });
   try {
     let token = "";
     launcher.stdout.on("data", (chunk) => (token += chunk));
     const isRed = ({ r, g, b }) => r > 225 && g < 30 && b < 30;
-    const red = await until("the launcher's window", async () => boxOf(await screenshot(desktop), isRed));
+    const red = await until("the launcher's window", async () => boxOf(await screenshot(session), isRed));
     await xdotool("mousemove", red.x + 50, red.y + 50);
     await pause(100);
     await xdotool("click", 1);
     token = (await until("the launcher's answer", () => token.includes("\n") && token)).trim();
     assert.notEqual(token, "", "the desktop gave the launcher no token");
     const variable = desktop.wayland ? "XDG_ACTIVATION_TOKEN" : "DESKTOP_STARTUP_ID";
-    const second = launch(appPath, { ...desktop.env, NO_AT_BRIDGE: "1", [variable]: token });
+    const second = session.keep(launch(appPath, { ...session.env, [variable]: token }));
     const { code, stderr } = await second.exited;
     assert.equal(code, 0, stderr);
     // Back at its size, and on top: its middle is the page's, not the launcher's.
     const back = await until("the window back in front", async () => {
-      const shot = await screenshot(desktop);
+      const shot = await screenshot(session);
       const box = boxOf(shot, (p) => isPage(p) || isBar(p));
       return box?.width === 800 * s && isPage(shot.pixel(box.x + box.width / 2, box.y + box.height / 2)) ? box : null;
     });
     assert.equal(back.height, 600 * s);
   } finally {
-    launcher.kill("SIGTERM");
+    if (launcher.exitCode === null) {
+      launcher.kill("SIGTERM");
+      await once(launcher, "exit");
+    }
   }
 });
 
 test("on a dark desktop no light frame shows before the dark page", async () => {
   await app.stop();
-  await pages.stop();
-  const dark = "#0c0f14";
-  pages = await startServer({
-    port: 1420,
-    routes: { "/index.html": () => ["text/html", `<!doctype html><body style="margin:0;background:${dark}"></body>`] },
-  });
+  darkPage = `<!doctype html><body style="margin:0;background:#0c0f14"></body>`;
   // A desktop set to dark, as its settings panel leaves it.
   const config = await mkdtemp(path.join(tmpdir(), "orvane-dark-"));
   await mkdir(path.join(config, "gtk-3.0"));
   await writeFile(path.join(config, "gtk-3.0", "settings.ini"), "[Settings]\ngtk-application-prefer-dark-theme=1\n");
   // The pointer's arrow, which is light, out of the way.
   await xdotool("mousemove", 2, desktop.size.height - 2);
-  app = launch(appPath, { ...desktop.env, NO_AT_BRIDGE: "1", XDG_CONFIG_HOME: config });
+  app = session.keep(launch(appPath, { ...session.env, XDG_CONFIG_HOME: config }));
   const light = ({ r, g, b }) => r > 190 && g > 190 && b > 190;
   const isDark = ({ r, g, b }) => r === 0x0c && g === 0x0f && b === 0x14;
   // Light points of each screenshot on a coarse grid, until the page is up and a few more.
@@ -200,7 +198,7 @@ test("on a dark desktop no light frame shows before the dark page", async () => 
   let after = 3;
   const deadline = Date.now() + 20000;
   while (after > 0) {
-    const shot = await screenshot(desktop);
+    const shot = await screenshot(session);
     shots.push(lightPoints(shot));
     window ??= boxOf(shot, isDark)?.width >= 800 * s ? boxOf(shot, isDark) : null;
     if (window) after--;

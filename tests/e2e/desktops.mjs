@@ -1,8 +1,8 @@
-// The desktops people use, each on a private X display where the screen can be photographed and
-// the real pointer moved: GNOME's compositor as a Wayland compositor drawn into the display
-// (`mutter --nested`, at scale 2) and as the X11 compositing window manager, and weston drawn into
-// the display. Each answers the app's environment, the display's for xdotool and screenshots, and
-// stop(), which ends what it started by PID.
+// The desktops people use, each drawn into a session's private X display, where the screen can be
+// photographed and the real pointer moved (startSession({ desktop }) in harness.mjs): GNOME's
+// compositor as a Wayland compositor (`mutter --nested`, at scale 2) and as the X11 compositing
+// window manager, and weston. Each start answers the app's environment and stop(), which ends
+// what it started by PID.
 import { spawn } from "node:child_process";
 import { once } from "node:events";
 import { existsSync } from "node:fs";
@@ -10,127 +10,98 @@ import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
-import { appEnvironment, run, startDisplay, until } from "./harness.mjs";
+import { run, until } from "./harness.mjs";
 
-// The compositor's output, in physical pixels, at its top left corner of the X screen.
-const output = { width: 1280, height: 800 };
+// The compositor's output at the top left of the X screen, which is just as big; in physical
+// pixels, the logical ones times the scale.
+const output = (scale) => ({ width: 1280 * scale, height: 800 * scale });
 
 export const desktops = {
   "mutter-wayland": {
-    scale: 2, wayland: true, start: (d) => nestedMutter(d),
+    scale: 2,
+    wayland: true,
+    size: output(2),
+    start: (xenv) => waylandCompositor("mutter", (socket) => ["--nested", "--wayland", "--no-x11", "--sm-disable", "--wayland-display", socket], {
+      ...xenv,
+      MUTTER_DEBUG_DUMMY_MODE_SPECS: `${output(2).width}x${output(2).height}`,
+      MUTTER_DEBUG_DUMMY_MONITOR_SCALES: "2",
+    }),
     // GTK gives its monitors in the compositor's layout pixels, here already physical ones.
     monitorInLayoutPixels: "the monitor's size comes out doubled at scale 2",
   },
-  "mutter-x11": { scale: 1, wayland: false, start: (d) => mutterX11(d) },
-  // Weston 10 offers no activation protocol: nothing can bring its windows forward from elsewhere.
+  "mutter-x11": { scale: 1, wayland: false, size: output(1), start: (xenv) => mutterX11(xenv) },
   weston: {
-    scale: 1, wayland: true, start: (d) => weston(d),
+    scale: 1,
+    wayland: true,
+    size: output(1),
+    start: (xenv) => waylandCompositor("weston", (socket) => [
+      "--backend=x11-backend.so", "--use-pixman", "--width=1280", "--height=800", `--socket=${socket}`, "--idle-time=0",
+    ], xenv),
+    // Weston 10 offers no activation protocol: nothing can bring its windows forward from elsewhere.
     noActivation: "weston offers no activation protocol (xdg-activation)",
   },
 };
 
-export async function startDesktop(name) {
-  const desktop = desktops[name];
-  if (!desktop) throw new Error(`no desktop named ${name}`);
-  const size = { width: output.width * desktop.scale, height: output.height * desktop.scale };
-  const display = await startDisplay(size);
-  const xenv = appEnvironment(display.display);
-  const runtime = await mkdtemp(path.join(tmpdir(), "orvane-desktop-"));
-  let compositor;
-  try {
-    compositor = await desktop.start({ name, desktop, size, xenv, runtime });
-  } catch (error) {
-    await display.stop();
-    await rm(runtime, { recursive: true, force: true });
-    throw error;
-  }
-  return {
-    name,
-    scale: desktop.scale,
-    wayland: desktop.wayland,
-    size,
-    xenv,
-    env: compositor.env,
-    async stop() {
-      await compositor.stop();
-      await display.stop();
-      await rm(runtime, { recursive: true, force: true });
-    },
-  };
-}
-
-function started(child, what, log) {
-  let output = "";
-  child.stdout?.on("data", (chunk) => (output += chunk));
-  child.stderr?.on("data", (chunk) => (output += chunk));
-  child.on("exit", (code) => log.exited = `${what} ended (${code}): ${output.slice(-2000)}`);
-  return async () => {
+// `child` with what it writes kept for the error when it ends early; stop() ends it by its PID.
+function watched(child, program) {
+  let written = "";
+  child.stdout.on("data", (chunk) => (written += chunk));
+  child.stderr.on("data", (chunk) => (written += chunk));
+  const state = { ended: null };
+  child.on("exit", (code) => (state.ended = `${program} ended (${code}): ${written.slice(-2000)}`));
+  state.stop = async () => {
     if (child.exitCode !== null || child.signalCode !== null) return;
     process.kill(child.pid, "SIGTERM");
     await once(child, "exit");
   };
+  return state;
 }
 
-async function waylandCompositor(program, args, env, { runtime, name }) {
-  const socket = `orvane-${name}-${process.pid}`;
-  const log = {};
-  const child = spawn(program, args(socket), { env: { ...env, XDG_RUNTIME_DIR: runtime }, stdio: ["ignore", "pipe", "pipe"] });
-  const stop = started(child, program, log);
+// Waits for `ready`, failing at once if the compositor ends first; stops it on failure.
+async function startedOrStopped(compositor, what, ready, cleanUp = async () => {}) {
+  const stop = async () => {
+    await compositor.stop();
+    await cleanUp();
+  };
   try {
-    await until(`${program}'s socket`, () => {
-      if (log.exited) throw new Error(log.exited);
-      return existsSync(path.join(runtime, socket));
+    await until(what, async () => {
+      if (compositor.ended) throw new Error(compositor.ended);
+      return ready();
     }, 20000);
   } catch (error) {
     await stop();
     throw error;
   }
+  return stop;
+}
+
+async function waylandCompositor(program, args, env) {
+  const runtime = await mkdtemp(path.join(tmpdir(), "orvane-desktop-"));
+  const socket = `orvane-${program}-${process.pid}`;
+  const child = spawn(program, args(socket), { env: { ...env, XDG_RUNTIME_DIR: runtime }, stdio: ["ignore", "pipe", "pipe"] });
+  const stop = await startedOrStopped(watched(child, program), `${program}'s socket`,
+    () => existsSync(path.join(runtime, socket)), () => rm(runtime, { recursive: true, force: true }));
   const appEnv = { ...env, XDG_RUNTIME_DIR: runtime, WAYLAND_DISPLAY: socket, GDK_BACKEND: "wayland" };
   delete appEnv.DISPLAY;
   return { env: appEnv, stop };
 }
 
-function nestedMutter({ desktop, size, xenv, runtime, name }) {
-  const env = {
-    ...xenv,
-    MUTTER_DEBUG_DUMMY_MODE_SPECS: `${size.width}x${size.height}`,
-    MUTTER_DEBUG_DUMMY_MONITOR_SCALES: String(desktop.scale),
-  };
-  return waylandCompositor("mutter", (socket) => ["--nested", "--wayland", "--no-x11", "--sm-disable", "--wayland-display", socket], env, { runtime, name });
-}
-
-function weston({ desktop, size, xenv, runtime, name }) {
-  return waylandCompositor("weston", (socket) => [
-    "--backend=x11-backend.so", "--use-pixman", `--width=${size.width / desktop.scale}`,
-    `--height=${size.height / desktop.scale}`, `--scale=${desktop.scale}`, `--socket=${socket}`, "--idle-time=0",
-  ], xenv, { runtime, name });
-}
-
-async function mutterX11({ xenv, runtime }) {
-  const log = {};
-  const child = spawn("mutter", ["--x11", "--replace", "--sm-disable"], { env: { ...xenv, XDG_RUNTIME_DIR: runtime }, stdio: ["ignore", "pipe", "pipe"] });
-  const stop = started(child, "mutter", log);
-  try {
-    await until("mutter as the window manager", async () => {
-      if (log.exited) throw new Error(log.exited);
-      return (await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], xenv).catch(() => "")).includes("window id");
-    }, 20000);
-  } catch (error) {
-    await stop();
-    throw error;
-  }
+async function mutterX11(xenv) {
+  const child = spawn("mutter", ["--x11", "--replace", "--sm-disable"], { env: xenv, stdio: ["ignore", "pipe", "pipe"] });
+  const stop = await startedOrStopped(watched(child, "mutter"), "mutter as the window manager", async () =>
+    (await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], xenv).catch(() => "")).includes("window id"));
   return { env: xenv, stop };
 }
 
-// The desktop's screen as RGB bytes, with a reader of one pixel.
-export async function screenshot(desktop) {
+// The session's screen as RGB bytes, with a reader of one pixel.
+export async function screenshot(session) {
   const bytes = await new Promise((resolve, reject) => {
-    const child = spawn("import", ["-window", "root", "-depth", "8", "rgb:-"], { env: desktop.xenv, stdio: ["ignore", "pipe", "ignore"] });
+    const child = spawn("import", ["-window", "root", "-depth", "8", "rgb:-"], { env: session.xenv, stdio: ["ignore", "pipe", "ignore"] });
     const chunks = [];
     child.stdout.on("data", (chunk) => chunks.push(chunk));
     child.on("exit", (code) => (code === 0 ? resolve(Buffer.concat(chunks)) : reject(new Error(`import ended (${code})`))));
   });
-  const { width, height } = desktop.size;
+  const { width, height } = session.desktop.size;
   const pixel = (x, y) => {
     const at = (y * width + x) * 3;
     return { r: bytes[at], g: bytes[at + 1], b: bytes[at + 2] };
