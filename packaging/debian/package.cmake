@@ -11,7 +11,8 @@ set(orvane_deb_revision 1)
 string(TOUPPER "${ORVANE_PACKAGE_NAME}" ORVANE_MANUAL_TITLE)
 foreach(pair "desktop-entry.in;${ORVANE_PACKAGE_NAME}.desktop"
              "manual-page.1.in;${ORVANE_PACKAGE_NAME}.1" "changelog.in;changelog"
-             "copyright.in;copyright" "lintian-overrides.in;lintian-overrides")
+             "copyright.in;copyright" "lintian-overrides.in;lintian-overrides"
+             "metainfo.xml.in;${ORVANE_IDENTIFIER}.metainfo.xml")
   list(GET pair 0 from)
   list(GET pair 1 to)
   configure_file("${orvane_debian}/${from}" "${orvane_staging}/${to}" @ONLY)
@@ -32,9 +33,11 @@ file(CREATE_LINK "../${orvane_app_dir}/orvane_vpn_desktop" "${orvane_staging}/${
      SYMBOLIC)
 install(FILES "${orvane_staging}/${ORVANE_PACKAGE_NAME}" DESTINATION bin)
 
-# Named after the program: the window's X class and Wayland app id come from its name, and a
+# Named as the window's X class and Wayland app id are (the configuration's desktop entry): a
 # desktop matches a window to its entry by them.
 install(FILES "${orvane_staging}/${ORVANE_PACKAGE_NAME}.desktop" DESTINATION share/applications)
+# What software centres show of the app; it names the desktop entry.
+install(FILES "${orvane_staging}/${ORVANE_IDENTIFIER}.metainfo.xml" DESTINATION share/metainfo)
 # The icon theme's sizes, rendered from the icon's source.
 set(orvane_icon_sizes "${orvane_staging}/icons")
 set(orvane_icon_renders)

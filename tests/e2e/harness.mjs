@@ -5,6 +5,7 @@ import { spawn, execFile } from "node:child_process";
 import { once } from "node:events";
 import { setTimeout as pause } from "node:timers/promises";
 
+import { desktops } from "./desktops.mjs";
 import { startDrivenPages } from "./driver.mjs";
 import { startServer } from "./page_server.mjs";
 
@@ -24,8 +25,8 @@ async function stopChild(child) {
 }
 
 // Xvfb picks a free display number itself and writes it to the descriptor we give it.
-async function startXvfb() {
-  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"], {
+async function startXvfb({ width = 1920, height = 1080 } = {}) {
+  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${width}x${height}x24`, "-nolisten", "tcp"], {
     stdio: ["ignore", "ignore", "pipe", "pipe"],
   });
   let stderr = "";
@@ -112,14 +113,23 @@ class Session {
 }
 
 // A session on a private display. `display` names the display server and `windowManager` the
-// window manager (none unless named); `env` is added to the environment the app and the helpers
-// get.
-export async function startSession({ display = "xvfb", windowManager, env = {} } = {}) {
+// window manager (none unless named); `desktop` names a desktop of desktops.mjs drawn into the
+// display instead, which the app then runs on. `env` is added to the environment the app and the
+// helpers get; `xenv` stays the display's own, for the X tools, screenshots and the pointer.
+export async function startSession({ display = "xvfb", windowManager, desktop, env = {} } = {}) {
   const session = new Session();
   try {
-    session.display = session.keep(await displays[display]());
-    session.env = { ...appEnvironment(session.display.display), ...env };
+    const chosen = desktop && desktops[desktop];
+    if (desktop && !chosen) throw new Error(`no desktop named ${desktop}`);
+    session.display = session.keep(await displays[display](chosen?.size));
+    session.xenv = appEnvironment(session.display.display);
+    session.env = { ...session.xenv, ...env };
     if (windowManager) session.keep(await windowManagers[windowManager](session.env));
+    if (chosen) {
+      session.desktop = { name: desktop, ...chosen };
+      const compositor = session.keep(await chosen.start(session.xenv));
+      session.env = { ...compositor.env, ...env };
+    }
   } catch (error) {
     await session.stop();
     throw error;

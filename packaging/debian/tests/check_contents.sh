@@ -21,6 +21,7 @@ dpkg-deb -x "$deb" "$work/root"
 
 app=usr/lib/orvane-vpn-desktop
 id=orvane-vpn-desktop
+component=dar.udarurizi.vorerer
 
 # Control fields; Depends comes from dpkg-shlibdeps, so the libraries it names must be there.
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -41,7 +42,7 @@ expected=$(
   files() { for f in "$@"; do echo "-rw-r--r-- root/root /$f"; done; }
   dirs usr usr/bin usr/lib "$app" usr/share usr/share/applications usr/share/doc \
     usr/share/doc/orvane-vpn-desktop usr/share/icons usr/share/icons/hicolor usr/share/lintian \
-    usr/share/lintian/overrides usr/share/man usr/share/man/man1
+    usr/share/lintian/overrides usr/share/man usr/share/man/man1 usr/share/metainfo
   echo "lrwxrwxrwx root/root /usr/bin/orvane-vpn-desktop -> ../lib/orvane-vpn-desktop/orvane_vpn_desktop"
   echo "-rwxr-xr-x root/root /$app/orvane_vpn_desktop"
   (cd "$dist" && find . -mindepth 1 -type d | sort | sed "s|^\.|$app/dist|") | while read -r d; do dirs "$d"; done
@@ -49,7 +50,7 @@ expected=$(
   (cd "$dist" && find . -type f | sed "s|^\.|$app/dist|") | while read -r f; do files "$f"; done
   files "usr/share/applications/$id.desktop" usr/share/doc/orvane-vpn-desktop/copyright \
     usr/share/doc/orvane-vpn-desktop/changelog.Debian.gz usr/share/lintian/overrides/orvane-vpn-desktop \
-    usr/share/man/man1/orvane-vpn-desktop.1.gz
+    usr/share/man/man1/orvane-vpn-desktop.1.gz "usr/share/metainfo/$component.metainfo.xml"
   for size in 16 32 48 64 128 256; do
     dirs "usr/share/icons/hicolor/${size}x$size" "usr/share/icons/hicolor/${size}x$size/apps"
     files "usr/share/icons/hicolor/${size}x$size/apps/$id.png"
@@ -78,6 +79,14 @@ else
   [[ "$(key Categories)" == "Network;" ]] || fail "desktop entry Categories is $(key Categories)"
   [[ "$(key Icon)" == "$id" ]] || fail "desktop entry Icon is $(key Icon)"
   [[ -L "$work/root/usr/bin/$(key Exec)" ]] || fail "desktop entry Exec $(key Exec) is not in /usr/bin"
+fi
+# The AppStream component is valid (offline: nothing here reaches the network) and launches the
+# desktop entry.
+metainfo="$work/root/usr/share/metainfo/$component.metainfo.xml"
+if [[ -f "$metainfo" ]]; then
+  validation=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1) || fail "appstreamcli validate reports: $validation"
+  grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+    fail "the AppStream component does not launch $id.desktop"
 fi
 for size in 16 32 48 64 128 256; do
   png="$work/root/usr/share/icons/hicolor/${size}x$size/apps/$id.png"

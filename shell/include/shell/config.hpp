@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -11,6 +12,10 @@ struct Identity {
   std::string product_name;
   std::string version;
   std::string identifier;  // reverse domain name; names the app's folders
+  // The name of the app's desktop entry, without ".desktop": docks match the running window to
+  // its launcher and icon by it (the window's Wayland application id and X11 class). Empty: the
+  // toolkit's own choice.
+  std::string desktop_entry;
 };
 
 // The page comes from a development server (with hot reload) ...
@@ -33,6 +38,19 @@ struct Size {
   bool operator==(const Size&) const = default;
 };
 
+struct Color {
+  std::uint8_t red = 0;
+  std::uint8_t green = 0;
+  std::uint8_t blue = 0;
+};
+
+// The page's own background on a light and on a dark desktop: the window shows it until the page
+// paints, so no frame of another colour comes first.
+struct Background {
+  Color light;
+  Color dark;
+};
+
 // Settings of one window. Sizes are logical pixels of the content area. Settings not listed are
 // the shell's own choice; developer tools, for one, are available when the page comes from a
 // development server and never otherwise.
@@ -43,6 +61,7 @@ struct WindowConfig {
   Size size;
   std::optional<Size> min_size;
   std::optional<Size> max_size;
+  std::optional<Background> background;
   bool centered = false;
   bool decorations = true;
   bool shadow = true;

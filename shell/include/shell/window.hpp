@@ -38,6 +38,8 @@ struct Screen {
   std::optional<std::size_t> primary;  // indexes into `monitors`
   std::optional<std::size_t> current;  // the monitor showing most of the window
   Point cursor;
+  // Why the pointer's place cannot be known, where it cannot (answered as the read's error).
+  std::optional<std::string> cursor_unknown;
 };
 
 enum class Theme : std::uint8_t { light, dark };
@@ -47,7 +49,7 @@ struct WindowState {
   std::string title;
   std::optional<Theme> theme;
   Rect inner;     // the content area, on the screen
-  Rect outer;     // the whole window with any frame, on the screen
+  Rect outer;     // the visible window with any frame (no invisible shadow margins), on the screen
   Rect web_view;  // the web view, relative to the content area
   double scale_factor = 1;
   bool visible = false;
@@ -62,6 +64,10 @@ struct WindowState {
   bool minimized = false;
   bool fullscreen = false;
   bool always_on_top = false;
+  // Why the window's place on the screen, or whether it is minimised, cannot be known, where the
+  // window system does not tell (answered as those reads' errors).
+  std::optional<std::string> position_unknown;
+  std::optional<std::string> minimized_unknown;
 };
 
 // What facility bodies may do with the window a call came from. Each backend implements it over

@@ -50,11 +50,18 @@ gtk::GObjectPtr<WebKitWebContext> make_web_context(const Identity& identity, boo
 }  // namespace
 
 std::expected<void, std::string> run(const AppConfig& config, Router& router) {
+  // Docks match a running window to its desktop entry by its Wayland application id (the
+  // program's name, taken before GTK starts) and its X11 class (which GTK sets when it starts).
+  const std::string& desktop_entry = config.identity.desktop_entry;
+  if (!desktop_entry.empty()) g_set_prgname(desktop_entry.c_str());
+  // Before GTK starts, which takes the launcher's startup id out of the environment.
+  const gtk::Activation this_start = gtk::Activation::of_this_start();
   if (!gtk_init_check(nullptr, nullptr)) {
     return std::unexpected("failed to initialize GTK: no display could be opened");
   }
+  if (!desktop_entry.empty()) gdk_set_program_class(desktop_entry.c_str());
   g_set_application_name(config.identity.product_name.c_str());
-  gtk::SingleInstance instance(config.identity.identifier);
+  gtk::SingleInstance instance(config.identity.identifier, this_start);
   if (instance.handed_over()) return {};
 
   const WindowConfig& window_config = config.windows.front();
@@ -78,7 +85,7 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
                        page_url(config.page_source, window_config.page));
   g_signal_connect(window.native(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk::WindowHandling handling(window, bridge);
-  instance.on_activate([&window] { window.raise(); });
+  instance.on_activate([&window](const gtk::Activation& activation) { window.raise(activation); });
 
   Events& events = router.events();
   gtk::PageEvents page_events(events, router.resources(), window, committed, config);

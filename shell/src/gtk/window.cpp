@@ -1,21 +1,35 @@
 #include "window.hpp"
 
+#include <gdk/gdkwayland.h>
+#include <gdk/gdkx.h>
+
 #include "resize_edges.hpp"
+#include "size_limits.hpp"
 #include "web_view.hpp"
 
 namespace shell::gtk {
 
 namespace {
 
-// Without a compositor a client-side frame has no shadow to draw and would show as a solid
-// border: the window is then simply undecorated, and says so. With one, an empty title bar keeps
-// the client-side frame, so the desktop draws its shadow and resize edges, but no caption.
+// Whether the desktop draws a client-side frame's shadow and lets its margins resize the window.
+// On X11 the window manager must say it reads the frame's extents: a compositing manager alone
+// (openbox with xcompmgr) leaves such a frame as a solid border. Wayland compositors all do.
+bool desktop_draws_client_frames(GdkScreen* screen) {
+  if (!gdk_screen_is_composited(screen)) return false;
+  if (!GDK_IS_X11_SCREEN(screen)) return true;
+  return gdk_x11_screen_supports_net_wm_hint(
+             screen, gdk_atom_intern_static_string("_GTK_FRAME_EXTENTS")) != 0;
+}
+
+// Where the desktop draws client-side frames, a title bar of ours that is never shown keeps the
+// frame, so the desktop draws its shadow and resize edges, but no caption and no band above the
+// page. Elsewhere the window is simply undecorated, and says so.
 bool apply_frame(GtkWindow* window, const WindowConfig& config) {
   if (config.decorations) return false;
-  if (config.shadow && gdk_screen_is_composited(gtk_window_get_screen(window))) {
-    GtkWidget* empty_title_bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-    gtk_widget_set_size_request(empty_title_bar, -1, 0);
-    gtk_window_set_titlebar(window, empty_title_bar);
+  if (config.shadow && desktop_draws_client_frames(gtk_window_get_screen(window))) {
+    GtkWidget* hidden_title_bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_widget_set_no_show_all(hidden_title_bar, TRUE);
+    gtk_window_set_titlebar(window, hidden_title_bar);
     return false;
   }
   gtk_window_set_decorated(window, FALSE);
@@ -24,21 +38,6 @@ bool apply_frame(GtkWindow* window, const WindowConfig& config) {
 
 void apply_geometry(GtkWindow* window, const WindowConfig& config) {
   gtk_window_set_default_size(window, config.size.width, config.size.height);
-  GdkGeometry hints{};
-  int mask = 0;
-  if (config.min_size) {
-    hints.min_width = config.min_size->width;
-    hints.min_height = config.min_size->height;
-    mask |= GDK_HINT_MIN_SIZE;
-  }
-  if (config.max_size) {
-    hints.max_width = config.max_size->width;
-    hints.max_height = config.max_size->height;
-    mask |= GDK_HINT_MAX_SIZE;
-  }
-  if (mask != 0) {
-    gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
-  }
   if (config.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
 }
 
@@ -71,10 +70,12 @@ AppWindow::AppWindow(const WindowConfig& config, const Security& security,
   apply_behaviour(window_, config);
 
   web_view_ = create_web_view(config, security, context, content, devtools);
+  if (config.background) paint_page_background(window_, web_view_, *config.background);
   GtkWidget* view = GTK_WIDGET(web_view_);
   // Nothing else gives a window without any frame edges to resize it by.
   if (plainly_undecorated && config.resizable) view = with_resize_edges(window_, view);
   gtk_container_add(GTK_CONTAINER(window_), view);
+  apply_size_limits(window_, view, config.min_size, config.max_size);
 }
 
 AppWindow::~AppWindow() {
@@ -86,19 +87,39 @@ AppWindow::~AppWindow() {
 
 void AppWindow::on_destroy(GtkWidget* /*widget*/, gpointer self) {
   auto& window = *static_cast<AppWindow*>(self);
+  window.first_show_.reset();
   window.window_ = nullptr;
   window.web_view_ = nullptr;
 }
 
 void AppWindow::present(const WindowConfig& config) {
   if (window_ == nullptr || !config.visible) return;
+  first_show_.emplace(web_view_, [this, focus = config.focus] { show_now(focus); });
+}
+
+void AppWindow::show_now(bool focus) {
+  if (window_ == nullptr) return;
   gtk_widget_show_all(GTK_WIDGET(window_));
-  if (config.focus) gtk_window_present(window_);
+  if (focus) gtk_window_present(window_);
   gtk_widget_grab_focus(GTK_WIDGET(web_view_));
 }
 
-void AppWindow::raise() {
+void AppWindow::raise(const Activation& activation) {
   if (window_ == nullptr) return;
+  // A request made before the page showed has the window shown at once.
+  if (first_show_) {
+    first_show_.reset();
+    show_now(false);
+  }
+  // The desktop brings a window forward, also from minimised, for the launcher's proof that a
+  // person asked for it: Wayland has no other way to restore a window.
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  if (GDK_IS_WAYLAND_DISPLAY(display) && !activation.token.empty()) {
+    gdk_wayland_display_set_startup_notification_id(display, activation.token.c_str());
+  }
+  if (GDK_IS_X11_DISPLAY(display) && !activation.startup_id.empty()) {
+    gtk_window_set_startup_id(window_, activation.startup_id.c_str());
+  }
   gtk_widget_show(GTK_WIDGET(window_));
   gtk_window_deiconify(window_);
   gtk_window_present(window_);

@@ -3,8 +3,11 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <optional>
 #include <string>
 
+#include "activation.hpp"
+#include "first_paint.hpp"
 #include "shell/config.hpp"
 #include "shell/window.hpp"
 
@@ -25,11 +28,11 @@ class AppWindow final : public Window {
   Screen screen() const override;
   std::expected<void, std::string> toggle_devtools() override;
 
-  // Shows the window and gives it the focus, as configured.
+  // Shows the window and gives it the focus, as configured, once the page has something to show.
   void present(const WindowConfig& config);
   // Brings the window back and to the front, restoring it when minimised: a person's own request
-  // (a second start, the tray, a menu).
-  void raise();
+  // (a second start, the tray, a menu), with what the request brought from its launcher.
+  void raise(const Activation& activation = {});
   void minimize();
   // Closes the window as the desktop's own close does.
   void close();
@@ -39,6 +42,7 @@ class AppWindow final : public Window {
 
  private:
   static void on_destroy(GtkWidget* widget, gpointer self);
+  void show_now(bool focus);
 
   std::string label_;
   // GTK has no notion of these; the configuration's word stands.
@@ -49,6 +53,7 @@ class AppWindow final : public Window {
   // pointers are cleared when the user closes the window.
   GtkWindow* window_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
+  std::optional<WhenPageShows> first_show_;
 };
 
 }  // namespace shell::gtk

@@ -1,8 +1,10 @@
 // What the application window reports about itself and its screen. GTK measures in logical
 // pixels; the page gets physical ones.
+#include <gdk/gdkwayland.h>
+
 #include <string_view>
 
-#include "gobject.hpp"
+#include "desktop_theme.hpp"
 #include "window.hpp"
 
 namespace shell::gtk {
@@ -18,16 +20,31 @@ Rect physical(const GdkRectangle& rect, int scale) {
   return physical(rect.x, rect.y, rect.width, rect.height, scale);
 }
 
-// GTK has no theme of its own: dark is the desktop asking for it, or a theme of the dark variety.
-Theme theme_of(GtkWidget* widget) {
-  gboolean prefer_dark = FALSE;
-  gchar* name = nullptr;
-  g_object_get(gtk_widget_get_settings(widget), "gtk-application-prefer-dark-theme", &prefer_dark,
-               "gtk-theme-name", &name, nullptr);
-  const GCharPtr owned(name);
-  const std::string_view theme = name == nullptr ? "" : name;
-  return prefer_dark || theme.ends_with("-dark") || theme.ends_with(":dark") ? Theme::dark
-                                                                             : Theme::light;
+// Wayland keeps these from its clients: a window knows neither where it is on the screen, nor
+// where the pointer is away from its own surface, nor whether it is minimised.
+constexpr std::string_view kNoPositionOnWayland =
+    "a Wayland window cannot know its position on the screen";
+constexpr std::string_view kNoCursorOnWayland =
+    "a Wayland window cannot know the pointer's position on the screen";
+constexpr std::string_view kNoMinimizedOnWayland =
+    "a Wayland window cannot know whether it is minimized";
+
+bool on_wayland(GtkWidget* widget) {
+  return GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(widget));
+}
+
+// The part of the window's surface a person sees, in the surface's coordinates: a client-side
+// frame's surface also holds the invisible margins of its shadow around the title bar and content.
+GdkRectangle visible_part(GtkWindow* window) {
+  GdkRectangle visible{};
+  gtk_widget_get_allocation(gtk_bin_get_child(GTK_BIN(window)), &visible);
+  if (GtkWidget* title_bar = gtk_window_get_titlebar(window);
+      title_bar != nullptr && gtk_widget_get_visible(title_bar)) {
+    GdkRectangle bar{};
+    gtk_widget_get_allocation(title_bar, &bar);
+    gdk_rectangle_union(&visible, &bar, &visible);
+  }
+  return visible;
 }
 
 }  // namespace
@@ -39,7 +56,7 @@ WindowState AppWindow::state() const {
   const int scale = gtk_widget_get_scale_factor(widget);
   const char* title = gtk_window_get_title(window_);
   state.title = title == nullptr ? "" : title;
-  state.theme = theme_of(widget);
+  state.theme = desktop_theme(widget);
   state.scale_factor = scale;
 
   // The web view is the content area: a title bar of ours, where there is one, is empty.
@@ -51,13 +68,23 @@ WindowState AppWindow::state() const {
     int y = 0;
     gdk_window_get_origin(native, &x, &y);
     state.inner = physical(x + view.x, y + view.y, view.width, view.height, scale);
+    // A frame of the window manager's lies around the surface; a client-side one lies inside it.
     GdkRectangle frame{};
     gdk_window_get_frame_extents(native, &frame);
+    if (frame.width <= gdk_window_get_width(native)) {
+      frame = visible_part(window_);
+      frame.x += x;
+      frame.y += y;
+    }
     state.outer = physical(frame, scale);
     const GdkWindowState flags = gdk_window_get_state(native);
     state.minimized = (flags & GDK_WINDOW_STATE_ICONIFIED) != 0;
     state.fullscreen = (flags & GDK_WINDOW_STATE_FULLSCREEN) != 0;
     state.always_on_top = (flags & GDK_WINDOW_STATE_ABOVE) != 0;
+  }
+  if (on_wayland(widget)) {
+    state.position_unknown = kNoPositionOnWayland;
+    state.minimized_unknown = kNoMinimizedOnWayland;
   }
   state.visible = gtk_widget_is_visible(widget);
   state.focused = gtk_window_is_active(window_);
@@ -108,6 +135,7 @@ Screen AppWindow::screen() const {
       screen.cursor = {.x = x * scale, .y = y * scale};
     }
   }
+  if (on_wayland(widget)) screen.cursor_unknown = kNoCursorOnWayland;
   return screen;
 }
 

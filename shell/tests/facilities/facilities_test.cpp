@@ -329,6 +329,16 @@ TEST_F(FacilitiesTest, WindowReadsReportTheWindowAndItsScreen) {
   EXPECT_EQ(call("window.scene_identifier"),
             error("window.scene_identifier is not supported on this platform"));
 
+  // Where the window system keeps a value from the window, the read says why instead.
+  window.window_state.position_unknown = "no position here";
+  window.window_state.minimized_unknown = "no minimised here";
+  window.screen_state.cursor_unknown = "no pointer here";
+  EXPECT_EQ(call("window.inner_position"), error("no position here"));
+  EXPECT_EQ(call("window.outer_position"), error("no position here"));
+  EXPECT_EQ(call("window.is_minimized"), error("no minimised here"));
+  EXPECT_EQ(call("window.cursor_position"), error("no pointer here"));
+  EXPECT_EQ(call("window.inner_size"), ok(Json{{"width", 940}, {"height", 680}}));
+
   EXPECT_EQ(call("webview.get_all_webviews"),
             ok(Json::parse(R"([{"label":"main","windowLabel":"main"}])")));
   EXPECT_EQ(call("webview.size"), ok(Json{{"width", 940}, {"height", 680}}));

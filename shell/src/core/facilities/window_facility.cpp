@@ -36,17 +36,28 @@ Json theme_json(std::optional<Theme> theme) {
   return Json(*theme == Theme::dark ? "dark" : "light");
 }
 
-// A read of the window's state, answered for the window the call names (its own by default).
-OperationBody state_read(std::function<Json(const WindowState&)> read) {
-  return for_calling_window([read = std::move(read)](Invoke& call, FacilityContext& context) {
-    call.reply.resolve(read(context.window.state()));
-  });
+using Unknown = std::optional<std::string>;
+
+// A read of the window's state, answered for the window the call names (its own by default);
+// where the window system cannot tell the value, the reason why is the answer's error.
+OperationBody state_read(std::function<Json(const WindowState&)> read,
+                         Unknown WindowState::*unknown = nullptr) {
+  return for_calling_window(
+      [read = std::move(read), unknown](Invoke& call, FacilityContext& context) {
+        const WindowState state = context.window.state();
+        if (unknown != nullptr && state.*unknown) return call.reply.reject(*(state.*unknown));
+        call.reply.resolve(read(state));
+      });
 }
 
-OperationBody screen_read(std::function<Json(const Screen&)> read) {
-  return for_calling_window([read = std::move(read)](Invoke& call, FacilityContext& context) {
-    call.reply.resolve(read(context.window.screen()));
-  });
+OperationBody screen_read(std::function<Json(const Screen&)> read,
+                          Unknown Screen::*unknown = nullptr) {
+  return for_calling_window(
+      [read = std::move(read), unknown](Invoke& call, FacilityContext& context) {
+        const Screen screen = context.window.screen();
+        if (unknown != nullptr && screen.*unknown) return call.reply.reject(*(screen.*unknown));
+        call.reply.resolve(read(screen));
+      });
 }
 
 void monitor_from_point(Invoke& call, FacilityContext& context) {
@@ -122,14 +133,6 @@ Facility window() {
        [](const WindowState& s) {
          return theme_json(s.theme);
        }},
-      {"inner_position",
-       [](const WindowState& s) {
-         return to_json(s.inner.position);
-       }},
-      {"outer_position",
-       [](const WindowState& s) {
-         return to_json(s.outer.position);
-       }},
       {"inner_size",
        [](const WindowState& s) {
          return to_json(s.inner.size);
@@ -178,10 +181,6 @@ Facility window() {
        [](const WindowState& s) {
          return Json(s.maximized);
        }},
-      {"is_minimized",
-       [](const WindowState& s) {
-         return Json(s.minimized);
-       }},
       {"is_fullscreen",
        [](const WindowState& s) {
          return Json(s.fullscreen);
@@ -195,8 +194,17 @@ Facility window() {
     offer(facility, "window." + std::string(name), state_read(read));
   }
 
+  offer(facility, "window.inner_position",
+        state_read([](const WindowState& s) { return to_json(s.inner.position); },
+                   &WindowState::position_unknown));
+  offer(facility, "window.outer_position",
+        state_read([](const WindowState& s) { return to_json(s.outer.position); },
+                   &WindowState::position_unknown));
+  offer(facility, "window.is_minimized",
+        state_read([](const WindowState& s) { return Json(s.minimized); },
+                   &WindowState::minimized_unknown));
   offer(facility, "window.cursor_position",
-        screen_read([](const Screen& s) { return to_json(s.cursor); }));
+        screen_read([](const Screen& s) { return to_json(s.cursor); }, &Screen::cursor_unknown));
   offer(facility, "window.current_monitor",
         screen_read([](const Screen& s) { return monitor_at(s, s.current); }));
   offer(facility, "window.primary_monitor",

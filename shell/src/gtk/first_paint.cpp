@@ -1,0 +1,70 @@
+#include "first_paint.hpp"
+
+#include <string>
+
+#include "desktop_theme.hpp"
+
+namespace shell::gtk {
+
+namespace {
+
+// Long enough for a page from the local folder or server to load, short enough that a slow one
+// is not taken for a start that failed.
+constexpr guint kShowBoundMs = 500;
+
+}  // namespace
+
+void paint_page_background(GtkWindow* window, WebKitWebView* view, const Background& background) {
+  const Color& color =
+      desktop_theme(GTK_WIDGET(window)) == Theme::dark ? background.dark : background.light;
+  const GdkRGBA rgba{.red = color.red / 255.0,
+                     .green = color.green / 255.0,
+                     .blue = color.blue / 255.0,
+                     .alpha = 1.0};
+  webkit_web_view_set_background_color(view, &rgba);
+  // Behind the web view, until it has drawn its first frame.
+  GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
+  const std::string rule = "window { background-color: rgb(" + std::to_string(color.red) + ", " +
+                           std::to_string(color.green) + ", " + std::to_string(color.blue) + "); }";
+  gtk_css_provider_load_from_data(css.get(), rule.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
+                                 GTK_STYLE_PROVIDER(css.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+WhenPageShows::WhenPageShows(WebKitWebView* view, std::function<void()> show)
+    : view_(retain(view)), show_(std::move(show)) {
+  g_signal_connect(view, "load-changed", G_CALLBACK(&WhenPageShows::on_load_changed), this);
+  bound_ = g_timeout_add(kShowBoundMs, &WhenPageShows::on_bound, this);
+}
+
+WhenPageShows::~WhenPageShows() {
+  if (bound_ != 0) g_source_remove(bound_);
+  g_signal_handlers_disconnect_by_data(view_.get(), this);
+}
+
+void WhenPageShows::on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer self) {
+  if (event == WEBKIT_LOAD_FINISHED) static_cast<WhenPageShows*>(self)->fire();
+}
+
+gboolean WhenPageShows::on_bound(gpointer self) {
+  auto& when = *static_cast<WhenPageShows*>(self);
+  when.bound_ = 0;
+  when.fire();
+  return G_SOURCE_REMOVE;
+}
+
+void WhenPageShows::fire() {
+  if (!show_) return;
+  if (bound_ != 0) {
+    g_source_remove(bound_);
+    bound_ = 0;
+  }
+  g_signal_handlers_disconnect_by_data(view_.get(), this);
+  // Taken out first: showing may run the main loop, which must not find it again.
+  auto show = std::move(show_);
+  show_ = nullptr;
+  show();
+}
+
+}  // namespace shell::gtk

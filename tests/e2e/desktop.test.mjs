@@ -1,0 +1,213 @@
+// The window on a desktop people use (ORVANE_DESKTOP names it, see desktops.mjs), checked as a
+// person sees it: the page's place and size read off screenshots, the real pointer dragging the
+// drag region and the frame's edge, the reads the page gets, a second start from a launcher, and
+// the first frames on a dark desktop. Sizes on the screen are physical: the logical ones times the
+// desktop's scale.
+import assert from "node:assert/strict";
+import { once } from "node:events";
+import { mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import { setTimeout as pause } from "node:timers/promises";
+
+import { boxOf, desktops, screenshot } from "./desktops.mjs";
+import { appPath, findWindow, geometry, launch, required, run, startSession, until } from "./harness.mjs";
+import { pagesDir } from "./page_server.mjs";
+
+const launcherPath = required("ORVANE_LAUNCHER");
+const desktopName = required("ORVANE_DESKTOP");
+
+let session;
+let desktop;
+let page;
+let app;
+let s;
+// The app's page: the driver, or after `darkPage` is set, that page.
+let darkPage = null;
+
+const xdotool = (...args) => run("xdotool", args.map(String), session.xenv);
+const read = async (command) => {
+  const answer = await page.invoke(command);
+  assert.ok(answer.ok, `${command}: ${answer.error}`);
+  return answer.value;
+};
+const isPage = ({ r, g, b }) => r < 30 && b < 30 && g > 225;
+const isBar = ({ r, g, b }) => r < 30 && g < 30 && b > 225;
+const pageBox = async () => boxOf(await screenshot(session), (p) => isPage(p) || isBar(p));
+const barBox = async () => boxOf(await screenshot(session), isBar);
+const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+
+// The page in two colours a screenshot finds: a blue drag region 48 px high, with a minimise
+// control at its right end, over green.
+const markers = `
+  document.body.style.background = "#00ff00";
+  stage.innerHTML = \`<div data-orvane-drag-region style="height:48px;background:#0000ff;display:flex;justify-content:flex-end">
+    <button id="minimize" data-orvane-window-control="minimize" style="width:48px;background:#0000ff;border:0"></button></div>\`;
+  document.body.style.height = "100vh";
+`;
+
+async function drag(from, by) {
+  await xdotool("mousemove", from.x, from.y);
+  await pause(100);
+  await xdotool("mousedown", 1);
+  await pause(150);
+  for (let step = 1; step <= 4; step++) {
+    const along = (total) => Math.round((total * step) / 4) - Math.round((total * (step - 1)) / 4);
+    await xdotool("mousemove_relative", "--", along(by.x), along(by.y));
+    await pause(80);
+  }
+  await pause(150);
+  await xdotool("mouseup", 1);
+  await pause(300);
+}
+
+before(async () => {
+  session = await startSession({ desktop: desktopName });
+  desktop = session.desktop;
+  s = desktop.scale;
+  const driver = await readFile(path.join(pagesDir, "driver.html"));
+  ({ page } = await session.drive({ "/index.html": () => ["text/html", darkPage ?? driver] }));
+  app = session.launch();
+  await page.ready();
+  await page.run(markers);
+  await until("the page on the screen", async () => (await pageBox())?.width === 940 * s, 20000);
+});
+
+after(() => session?.stop());
+
+test("the page starts at the top of the visible window, at 940x680, and the window's reads say so", async () => {
+  const box = await pageBox();
+  assert.deepEqual({ width: box.width, height: box.height }, { width: 940 * s, height: 680 * s });
+  const bar = await barBox();
+  assert.deepEqual({ y: bar.y, height: bar.height }, { y: box.y, height: 48 * s });
+
+  // No band, no shadow margins: the visible window is the page.
+  const size = { width: 940 * s, height: 680 * s };
+  assert.deepEqual(await read("window.inner_size"), size);
+  assert.deepEqual(await read("window.outer_size"), size);
+
+  if (desktop.wayland) {
+    for (const command of ["window.inner_position", "window.outer_position", "window.cursor_position", "window.is_minimized"]) {
+      const answer = await page.invoke(command);
+      assert.equal(answer.ok, false, command);
+      assert.match(answer.error, /^a Wayland window cannot know /, command);
+    }
+  } else {
+    // The X window holds the frame's invisible margins around the page, and says how wide.
+    const window = await findWindow(session.xenv, app.pid);
+    const surface = await geometry(session.xenv, window);
+    const extents = (await run("xprop", ["-id", window, "_GTK_FRAME_EXTENTS"], session.xenv)).match(/= (\d+), (\d+), (\d+), (\d+)/).slice(1).map(Number);
+    const [left, right, top, bottom] = extents;
+    assert.deepEqual(
+      { x: surface.x + left, y: surface.y + top, width: surface.width - left - right, height: surface.height - top - bottom },
+      box);
+    assert.deepEqual(await read("window.inner_position"), { x: box.x, y: box.y });
+    assert.deepEqual(await read("window.outer_position"), { x: box.x, y: box.y });
+  }
+});
+
+test("the current monitor is the desktop's output, in the same pixels as the window", { todo: desktops[desktopName].monitorInLayoutPixels }, async () => {
+  const monitor = await read("window.current_monitor");
+  assert.deepEqual({ ...monitor.size, scale: monitor.scaleFactor }, { ...desktop.size, scale: s });
+});
+
+test("the real pointer moves the window by its drag region", async () => {
+  const start = await pageBox();
+  await drag({ x: start.x + 100 * s, y: start.y + 20 * s }, { x: -100, y: 30 });
+  // Within the screen: a window manager keeps a moved window on it.
+  const target = { ...start, x: start.x - 100, y: start.y + 30 };
+  let now;
+  await until(`the page at ${JSON.stringify(target)} (from ${JSON.stringify(start)})`, async () => same((now = await pageBox()), target))
+    .catch((error) => assert.fail(`${error.message}: at ${JSON.stringify(now)}`));
+});
+
+test("the frame's lower-right edge resizes the window, and the page stops at 800x600", async () => {
+  const start = await pageBox();
+  // Just outside the visible corner, in the frame's margin.
+  const corner = { x: start.x + start.width + 2 * s, y: start.y + start.height + 2 * s };
+  await drag(corner, { x: -600, y: -600 });
+  await until("the page at its minimum", async () => {
+    const now = await pageBox();
+    return now.width === 800 * s && now.height === 600 * s ? now : null;
+  });
+  assert.deepEqual(await read("window.inner_size"), { width: 800 * s, height: 600 * s });
+  assert.deepEqual(await read("window.outer_size"), { width: 800 * s, height: 600 * s });
+});
+
+test("a second start from a launcher brings the minimised window back, in front of the launcher", { skip: desktops[desktopName].noActivation }, async () => {
+  const bar = await barBox();
+  await xdotool("mousemove", bar.x + bar.width - 24 * s, bar.y + 24 * s);
+  await pause(100);
+  await xdotool("click", 1);
+  await until("the minimised window", async () => (await pageBox()) === null);
+
+  const launcher = session.spawn(launcherPath, [], { stdio: ["ignore", "pipe", "ignore"] });
+  try {
+    let token = "";
+    launcher.stdout.on("data", (chunk) => (token += chunk));
+    const isRed = ({ r, g, b }) => r > 225 && g < 30 && b < 30;
+    const red = await until("the launcher's window", async () => boxOf(await screenshot(session), isRed));
+    await xdotool("mousemove", red.x + 50, red.y + 50);
+    await pause(100);
+    await xdotool("click", 1);
+    token = (await until("the launcher's answer", () => token.includes("\n") && token)).trim();
+    assert.notEqual(token, "", "the desktop gave the launcher no token");
+    const variable = desktop.wayland ? "XDG_ACTIVATION_TOKEN" : "DESKTOP_STARTUP_ID";
+    const second = session.keep(launch(appPath, { ...session.env, [variable]: token }));
+    const { code, stderr } = await second.exited;
+    assert.equal(code, 0, stderr);
+    // Back at its size, and on top: its middle is the page's, not the launcher's.
+    const back = await until("the window back in front", async () => {
+      const shot = await screenshot(session);
+      const box = boxOf(shot, (p) => isPage(p) || isBar(p));
+      return box?.width === 800 * s && isPage(shot.pixel(box.x + box.width / 2, box.y + box.height / 2)) ? box : null;
+    });
+    assert.equal(back.height, 600 * s);
+  } finally {
+    if (launcher.exitCode === null) {
+      launcher.kill("SIGTERM");
+      await once(launcher, "exit");
+    }
+  }
+});
+
+test("on a dark desktop no light frame shows before the dark page", async () => {
+  await app.stop();
+  darkPage = `<!doctype html><body style="margin:0;background:#0c0f14"></body>`;
+  // A desktop set to dark, as its settings panel leaves it.
+  const config = await mkdtemp(path.join(tmpdir(), "orvane-dark-"));
+  await mkdir(path.join(config, "gtk-3.0"));
+  await writeFile(path.join(config, "gtk-3.0", "settings.ini"), "[Settings]\ngtk-application-prefer-dark-theme=1\n");
+  // The pointer's arrow, which is light, out of the way.
+  await xdotool("mousemove", 2, desktop.size.height - 2);
+  app = session.keep(launch(appPath, { ...session.env, XDG_CONFIG_HOME: config }));
+  const light = ({ r, g, b }) => r > 190 && g > 190 && b > 190;
+  const isDark = ({ r, g, b }) => r === 0x0c && g === 0x0f && b === 0x14;
+  // Light points of each screenshot on a coarse grid, until the page is up and a few more.
+  const grid = 8 * s;
+  const lightPoints = (shot) => {
+    const points = [];
+    for (let y = 0; y < shot.height; y += grid) {
+      for (let x = 0; x < shot.width; x += grid) if (light(shot.pixel(x, y))) points.push({ x, y });
+    }
+    return points;
+  };
+  const shots = [];
+  let window = null;
+  let after = 3;
+  const deadline = Date.now() + 20000;
+  while (after > 0) {
+    const shot = await screenshot(session);
+    shots.push(lightPoints(shot));
+    window ??= boxOf(shot, isDark)?.width >= 800 * s ? boxOf(shot, isDark) : null;
+    if (window) after--;
+    assert.ok(Date.now() < deadline, "the dark page did not show");
+  }
+  await app.stop();
+  await rm(config, { recursive: true, force: true });
+  // Where the window came up, no screenshot showed light.
+  const inside = ({ x, y }) => x >= window.x && y >= window.y && x < window.x + window.width && y < window.y + window.height;
+  const flashes = shots.map((points) => points.filter(inside).length).filter((count) => count > 0);
+  assert.deepEqual(flashes, [], `light points in the window's place, of ${shots.length} screenshots`);
+});

@@ -1,0 +1,125 @@
+// The desktops people use, each drawn into a session's private X display, where the screen can be
+// photographed and the real pointer moved (startSession({ desktop }) in harness.mjs): GNOME's
+// compositor as a Wayland compositor (`mutter --nested`, at scale 2) and as the X11 compositing
+// window manager, and weston. Each start answers the app's environment and stop(), which ends
+// what it started by PID.
+import { spawn } from "node:child_process";
+import { once } from "node:events";
+import { existsSync } from "node:fs";
+import { mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+import { run, until } from "./harness.mjs";
+
+// The compositor's output at the top left of the X screen, which is just as big; in physical
+// pixels, the logical ones times the scale.
+const output = (scale) => ({ width: 1280 * scale, height: 800 * scale });
+
+export const desktops = {
+  "mutter-wayland": {
+    scale: 2,
+    wayland: true,
+    size: output(2),
+    start: (xenv) => waylandCompositor("mutter", (socket) => ["--nested", "--wayland", "--no-x11", "--sm-disable", "--wayland-display", socket], {
+      ...xenv,
+      MUTTER_DEBUG_DUMMY_MODE_SPECS: `${output(2).width}x${output(2).height}`,
+      MUTTER_DEBUG_DUMMY_MONITOR_SCALES: "2",
+    }),
+    // GTK gives its monitors in the compositor's layout pixels, here already physical ones.
+    monitorInLayoutPixels: "the monitor's size comes out doubled at scale 2",
+  },
+  "mutter-x11": { scale: 1, wayland: false, size: output(1), start: (xenv) => mutterX11(xenv) },
+  weston: {
+    scale: 1,
+    wayland: true,
+    size: output(1),
+    start: (xenv) => waylandCompositor("weston", (socket) => [
+      "--backend=x11-backend.so", "--use-pixman", "--width=1280", "--height=800", `--socket=${socket}`, "--idle-time=0",
+    ], xenv),
+    // Weston 10 offers no activation protocol: nothing can bring its windows forward from elsewhere.
+    noActivation: "weston offers no activation protocol (xdg-activation)",
+  },
+};
+
+// `child` with what it writes kept for the error when it ends early; stop() ends it by its PID.
+function watched(child, program) {
+  let written = "";
+  child.stdout.on("data", (chunk) => (written += chunk));
+  child.stderr.on("data", (chunk) => (written += chunk));
+  const state = { ended: null };
+  child.on("exit", (code) => (state.ended = `${program} ended (${code}): ${written.slice(-2000)}`));
+  state.stop = async () => {
+    if (child.exitCode !== null || child.signalCode !== null) return;
+    process.kill(child.pid, "SIGTERM");
+    await once(child, "exit");
+  };
+  return state;
+}
+
+// Waits for `ready`, failing at once if the compositor ends first; stops it on failure.
+async function startedOrStopped(compositor, what, ready, cleanUp = async () => {}) {
+  const stop = async () => {
+    await compositor.stop();
+    await cleanUp();
+  };
+  try {
+    await until(what, async () => {
+      if (compositor.ended) throw new Error(compositor.ended);
+      return ready();
+    }, 20000);
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+  return stop;
+}
+
+async function waylandCompositor(program, args, env) {
+  const runtime = await mkdtemp(path.join(tmpdir(), "orvane-desktop-"));
+  const socket = `orvane-${program}-${process.pid}`;
+  const child = spawn(program, args(socket), { env: { ...env, XDG_RUNTIME_DIR: runtime }, stdio: ["ignore", "pipe", "pipe"] });
+  const stop = await startedOrStopped(watched(child, program), `${program}'s socket`,
+    () => existsSync(path.join(runtime, socket)), () => rm(runtime, { recursive: true, force: true }));
+  const appEnv = { ...env, XDG_RUNTIME_DIR: runtime, WAYLAND_DISPLAY: socket, GDK_BACKEND: "wayland" };
+  delete appEnv.DISPLAY;
+  return { env: appEnv, stop };
+}
+
+async function mutterX11(xenv) {
+  const child = spawn("mutter", ["--x11", "--replace", "--sm-disable"], { env: xenv, stdio: ["ignore", "pipe", "pipe"] });
+  const stop = await startedOrStopped(watched(child, "mutter"), "mutter as the window manager", async () =>
+    (await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], xenv).catch(() => "")).includes("window id"));
+  return { env: xenv, stop };
+}
+
+// The session's screen as RGB bytes, with a reader of one pixel.
+export async function screenshot(session) {
+  const bytes = await new Promise((resolve, reject) => {
+    const child = spawn("import", ["-window", "root", "-depth", "8", "rgb:-"], { env: session.xenv, stdio: ["ignore", "pipe", "ignore"] });
+    const chunks = [];
+    child.stdout.on("data", (chunk) => chunks.push(chunk));
+    child.on("exit", (code) => (code === 0 ? resolve(Buffer.concat(chunks)) : reject(new Error(`import ended (${code})`))));
+  });
+  const { width, height } = session.desktop.size;
+  const pixel = (x, y) => {
+    const at = (y * width + x) * 3;
+    return { r: bytes[at], g: bytes[at + 1], b: bytes[at + 2] };
+  };
+  return { width, height, pixel };
+}
+
+// The smallest rectangle holding every pixel that `matches`, or null.
+export function boxOf(shot, matches) {
+  let left = Infinity, top = Infinity, right = -1, bottom = -1;
+  for (let y = 0; y < shot.height; y++) {
+    for (let x = 0; x < shot.width; x++) {
+      if (!matches(shot.pixel(x, y))) continue;
+      if (x < left) left = x;
+      if (x > right) right = x;
+      if (y < top) top = y;
+      if (y > bottom) bottom = y;
+    }
+  }
+  return right < 0 ? null : { x: left, y: top, width: right - left + 1, height: bottom - top + 1 };
+}
