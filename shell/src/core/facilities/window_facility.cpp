@@ -41,7 +41,7 @@ using Unknown = std::optional<std::string>;
 // A read of the window's state, answered for the window the call names (its own by default);
 // where the window system cannot tell the value, the reason why is the answer's error.
 OperationBody state_read(std::function<Json(const WindowState&)> read,
-                         Unknown WindowState::*unknown = nullptr) {
+                         Unknown WindowState::* unknown = nullptr) {
   return for_calling_window(
       [read = std::move(read), unknown](Invoke& call, FacilityContext& context) {
         const WindowState state = context.window.state();
@@ -51,7 +51,7 @@ OperationBody state_read(std::function<Json(const WindowState&)> read,
 }
 
 OperationBody screen_read(std::function<Json(const Screen&)> read,
-                          Unknown Screen::*unknown = nullptr) {
+                          Unknown Screen::* unknown = nullptr) {
   return for_calling_window(
       [read = std::move(read), unknown](Invoke& call, FacilityContext& context) {
         const Screen screen = context.window.screen();
