@@ -212,6 +212,10 @@ void StatusNotifierItem::refresh_menu() {
   emit("NewMenu");
 }
 
+void StatusNotifierItem::menu_changed(const MenuItem& /*item*/) {
+  refresh_menu();
+}
+
 void StatusNotifierItem::refresh() {
   emit("NewIcon");
   emit("NewToolTip");

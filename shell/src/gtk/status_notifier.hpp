@@ -27,7 +27,8 @@ class StatusNotifierItem final : public NativeTray {
   ~StatusNotifierItem() override;
 
   void refresh() override;
-  void refresh_menu() override;
+  void menu_changed(const MenuItem& item) override;
+  void refresh_menu();
 
  private:
   StatusNotifierItem(const Tray& tray, Resources& resources, std::function<void()> activate,
