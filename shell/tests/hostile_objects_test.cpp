@@ -36,8 +36,12 @@ Bytes jpeg(const std::vector<Segment>& segments) {
 
 // A frame header of one component, `width` by `height`; SOF2 is a progressive frame.
 Segment frame(std::uint8_t marker, std::uint16_t width, std::uint16_t height) {
-  const auto high = [](std::uint16_t value) { return static_cast<std::uint8_t>(value >> 8U); };
-  const auto low = [](std::uint16_t value) { return static_cast<std::uint8_t>(value & 0xffU); };
+  const auto high = [](std::uint16_t value) {
+    return static_cast<std::uint8_t>(value >> 8U);
+  };
+  const auto low = [](std::uint16_t value) {
+    return static_cast<std::uint8_t>(value & 0xffU);
+  };
   return {.marker = marker,
           .body = {8, high(height), low(height), high(width), low(width), 1, 1, 0x11, 0}};
 }
@@ -113,8 +117,8 @@ TEST_F(HostileObjectsTest, SharedSubmenusCountEachTimeTheyAppear) {
   std::uint64_t level = item({{"kind", "MenuItem"}, {"text", "leaf"}});
   int levels = 0;
   for (; levels < 12; ++levels) {
-    const auto outcome = call("menu.new", {{"kind", "Submenu"},
-                                           {"items", std::vector<std::uint64_t>(10, level)}});
+    const auto outcome =
+        call("menu.new", {{"kind", "Submenu"}, {"items", std::vector<std::uint64_t>(10, level)}});
     if (!outcome["ok"]) {
       EXPECT_EQ(outcome["value"],
                 "invalid args `items` for command `menu.new`: the menu would show more than "

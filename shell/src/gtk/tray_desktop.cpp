@@ -1,7 +1,7 @@
 #include "tray_desktop.hpp"
 
 #include "menu_builder.hpp"
-#include "status_notifier.hpp"
+#include "tray_icon.hpp"
 
 namespace shell::gtk {
 
@@ -17,7 +17,7 @@ GtkDesktop::~GtkDesktop() {
 }
 
 std::expected<std::unique_ptr<NativeTray>, std::string> GtkDesktop::add_tray(const Tray& tray) {
-  auto item = StatusNotifierItem::create(tray, resources_, [this] { window_.raise(); });
+  auto item = TrayIcon::create(tray, resources_, [this] { window_.raise(); });
   if (!item) return std::unexpected(std::move(item.error()));
   return std::unique_ptr<NativeTray>(std::move(*item));
 }
