@@ -56,8 +56,9 @@ struct TrayBus::Session {
     Session& session = of(held);
     if (session.watch_id != 0 || session.closing) return;
     session.watch_id = g_bus_watch_name_on_connection(
-        bus, kWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE, &Session::on_watcher, &Session::on_watcher_gone,
-        hold(*static_cast<std::shared_ptr<Session>*>(held)), &Session::release);
+        bus, kWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE, &Session::on_watcher,
+        &Session::on_watcher_gone, hold(*static_cast<std::shared_ptr<Session>*>(held)),
+        &Session::release);
   }
 
   static void on_watcher(GDBusConnection* /*bus*/, const gchar* /*name*/, const gchar* owner,
@@ -76,10 +77,10 @@ struct TrayBus::Session {
     if (session->closing || session->watcher.empty()) return;
     ++session->pending;
     ++session->attempts;
-    g_dbus_connection_call(session->bus.get(), session->watcher.c_str(), kWatcherPath, kWatcher,
-                           "RegisterStatusNotifierItem", g_variant_new("(s)", session->name.c_str()),
-                           nullptr, G_DBUS_CALL_FLAGS_NONE, kWatcherTimeoutMs, nullptr,
-                           &Session::on_registered, hold(session));
+    g_dbus_connection_call(
+        session->bus.get(), session->watcher.c_str(), kWatcherPath, kWatcher,
+        "RegisterStatusNotifierItem", g_variant_new("(s)", session->name.c_str()), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, kWatcherTimeoutMs, nullptr, &Session::on_registered, hold(session));
   }
 
   static gboolean on_retry_register(gpointer held) {

@@ -63,8 +63,9 @@ void add_pixmap(GVariantBuilder& builder, const GdkPixbuf* pixbuf) {
       to[3] = from[2];
     }
   }
-  g_variant_builder_add(&builder, "(ii@ay)", width, height,
-                        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1));
+  g_variant_builder_add(
+      &builder, "(ii@ay)", width, height,
+      g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1));
 }
 
 // The icon at the sizes a tray draws, each scaled to fit its side, and the picture itself only
@@ -108,7 +109,8 @@ TrayIcon::TrayIcon(const Tray& tray, Resources& resources, std::function<void()>
       activate_(std::move(activate)),
       name_(next_name()),
       menu_(resources, kMenuPath),
-      tray_bus_(name_, [this](GDBusConnection* bus) { connected(bus); }, [this] { lost(); }) {
+      tray_bus_(
+          name_, [this](GDBusConnection* bus) { connected(bus); }, [this] { lost(); }) {
   shown_menu_ = tray_.menu.get();
   menu_.show(tray_.menu);
 }
@@ -123,8 +125,8 @@ void TrayIcon::connected(GDBusConnection* bus) {
                                            .get_property = &TrayIcon::on_property,
                                            .set_property = nullptr,
                                            .padding = {}};
-  registration_ = g_dbus_connection_register_object(bus, kItemPath, interface_info(), &vtable,
-                                                    this, nullptr, nullptr);
+  registration_ = g_dbus_connection_register_object(bus, kItemPath, interface_info(), &vtable, this,
+                                                    nullptr, nullptr);
   menu_.attach(bus);
 }
 

@@ -6,7 +6,7 @@
 #include <deque>
 #include <string_view>
 
-#include "facilities/menu_activation.hpp"
+#include "shell/menu_activation.hpp"
 #include "shell/menu_shape.hpp"
 #include "tray_bus.hpp"
 
@@ -104,7 +104,8 @@ GBytesPtr small_png(const Image& image) {
       gdk_pixbuf_scale_simple(pixbuf.get(), kMenuIconSide, kMenuIconSide, GDK_INTERP_BILINEAR));
   gchar* buffer = nullptr;
   gsize size = 0;
-  if (!scaled || !gdk_pixbuf_save_to_buffer(scaled.get(), &buffer, &size, "png", nullptr, nullptr)) {
+  if (!scaled ||
+      !gdk_pixbuf_save_to_buffer(scaled.get(), &buffer, &size, "png", nullptr, nullptr)) {
     return nullptr;
   }
   return GBytesPtr(g_bytes_new_take(buffer, size));
@@ -210,8 +211,7 @@ void TrayMenu::changed(const MenuItem& item) {
     g_variant_unref(props);
     g_variant_builder_add(&removed, "(ias)", at->second, &gone);
   }
-  emit("ItemsPropertiesUpdated",
-       g_variant_new("(a(ia{sv})a(ias))", &updated, &removed));
+  emit("ItemsPropertiesUpdated", g_variant_new("(a(ia{sv})a(ias))", &updated, &removed));
 }
 
 GVariant* TrayMenu::icon_png(const std::shared_ptr<const Image>& icon) {
@@ -295,7 +295,9 @@ void TrayMenu::on_method(GDBusConnection* /*bus*/, const gchar* /*sender*/, cons
                          GDBusMethodInvocation* invocation, gpointer self) {
   auto& menu = *static_cast<TrayMenu*>(self);
   const std::string_view name(method);
-  const auto known = [&](std::int32_t id) { return menu.entries_.contains(id); };
+  const auto known = [&](std::int32_t id) {
+    return menu.entries_.contains(id);
+  };
   if (name == "GetLayout") {
     gint32 parent = 0;
     gint32 depth = -1;
@@ -321,7 +323,8 @@ void TrayMenu::on_method(GDBusConnection* /*bus*/, const gchar* /*sender*/, cons
     g_variant_builder_init(&out, G_VARIANT_TYPE("a(ia{sv})"));
     gint32 id = 0;
     while (g_variant_iter_loop(ids, "i", &id)) {
-      if (known(id)) g_variant_builder_add(&out, "(i@a{sv})", id, menu.properties(menu.entries_[id]));
+      if (known(id))
+        g_variant_builder_add(&out, "(i@a{sv})", id, menu.properties(menu.entries_[id]));
     }
     g_variant_iter_free(ids);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &out));
@@ -359,7 +362,9 @@ void TrayMenu::on_method(GDBusConnection* /*bus*/, const gchar* /*sender*/, cons
       const gchar* event = nullptr;
       while (g_variant_iter_loop(events, "(i&svu)", &id, &event, nullptr, nullptr)) take(id, event);
       g_variant_iter_free(events);
-      g_dbus_method_invocation_return_value(invocation, g_variant_new("(@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0)));
+      g_dbus_method_invocation_return_value(
+          invocation,
+          g_variant_new("(@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0)));
     }
     // After the answer: what a click sets off may take this menu away.
     if (!clicked.empty()) menu.clicked(clicked.front());

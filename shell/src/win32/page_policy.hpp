@@ -3,8 +3,8 @@
 #include <string>
 
 #include "shell/router.hpp"
-#include "shell/win32/window.hpp"
 #include "webview2.hpp"
+#include "win32/window.hpp"
 
 namespace shell::win32 {
 
@@ -38,7 +38,6 @@ class PagePolicy {
   EventRegistrationToken new_window_{};
   EventRegistrationToken download_{};
   EventRegistrationToken dialog_{};
-  EventRegistrationToken fullscreen_{};
 };
 
 }  // namespace shell::win32

@@ -1,4 +1,4 @@
-#include "shell/win32/window.hpp"
+#include "win32/window.hpp"
 
 #include <dwmapi.h>
 #include <shellscalingapi.h>
@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "shell/win32/single_instance.hpp"
 #include "shell/windows_text.hpp"
+#include "win32/single_instance.hpp"
 
 namespace shell::win32 {
 
@@ -49,8 +49,7 @@ std::expected<void, std::string> register_class(WNDPROC procedure) {
   window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   window_class.lpszClassName = kClassName;
   if (RegisterClassExW(&window_class) == 0) {
-    return std::unexpected("failed to register the window class: " +
-                           windows::os_error_text(GetLastError()));
+    return std::unexpected("failed to register the window class: " + os_error_text(GetLastError()));
   }
   return {};
 }
@@ -111,10 +110,9 @@ std::expected<std::unique_ptr<AppWindow>, std::string> AppWindow::create(
   if (auto registered = register_class(&AppWindow::procedure); !registered) {
     return std::unexpected(registered.error());
   }
-  auto title = windows::to_utf16(config.title);
+  auto title = to_utf16(config.title);
   if (!title) {
-    return std::unexpected("the window title is not UTF-8 text: " +
-                           windows::os_error_text(title.error()));
+    return std::unexpected("the window title is not UTF-8 text: " + os_error_text(title.error()));
   }
 
   std::unique_ptr<AppWindow> window(new AppWindow(config));
@@ -131,8 +129,7 @@ std::expected<std::unique_ptr<AppWindow>, std::string> AppWindow::create(
                                  placement.origin.x, placement.origin.y, size.cx, size.cy, nullptr,
                                  nullptr, GetModuleHandleW(nullptr), window.get());
   if (created == nullptr) {
-    return std::unexpected("failed to create the window: " +
-                           windows::os_error_text(GetLastError()));
+    return std::unexpected("failed to create the window: " + os_error_text(GetLastError()));
   }
 
   if (!config.decorations && config.shadow) {
@@ -173,26 +170,6 @@ void AppWindow::fit_view() const {
   RECT client{};
   GetClientRect(window_, &client);
   view_->fit(client);
-}
-
-void AppWindow::set_fullscreen(bool fullscreen) {
-  if (window_ == nullptr || fullscreen == fullscreen_) return;
-  fullscreen_ = fullscreen;
-  if (fullscreen) {
-    GetWindowPlacement(window_, &before_fullscreen_);
-    MONITORINFO monitor{.cbSize = sizeof(MONITORINFO)};
-    GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor);
-    SetWindowLongPtrW(window_, GWL_STYLE,
-                      static_cast<LONG_PTR>((style_ & ~DWORD{WS_OVERLAPPEDWINDOW}) | WS_POPUP));
-    const RECT& area = monitor.rcMonitor;
-    SetWindowPos(window_, HWND_TOP, area.left, area.top, area.right - area.left,
-                 area.bottom - area.top, SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
-  } else {
-    SetWindowLongPtrW(window_, GWL_STYLE, static_cast<LONG_PTR>(style_));
-    SetWindowPlacement(window_, &before_fullscreen_);
-    SetWindowPos(window_, nullptr, 0, 0, 0, 0,
-                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);
-  }
 }
 
 void AppWindow::toggle_maximize() {
@@ -293,7 +270,6 @@ LRESULT AppWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
   }
   switch (message) {
     case WM_NCCALCSIZE:
-      if (fullscreen_ && wparam == TRUE) return 0;
       if (frameless && wparam == TRUE) {
         // The client area is the whole window. Maximized, Windows places the window's frame
         // outside the monitor; keep the content inside it.
@@ -306,7 +282,7 @@ LRESULT AppWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       break;
     case WM_NCHITTEST:
-      if (frameless && config_.resizable && !IsZoomed(window) && !fullscreen_) {
+      if (frameless && config_.resizable && !IsZoomed(window)) {
         return hit_test(lparam);
       }
       break;
