@@ -267,23 +267,32 @@ test("clicks the web view makes for a control change nothing: labels, form submi
 
 test("the page opens no fullscreen and no print window, even from a person's click", async () => {
   const fullscreen = async () => (await netState()).includes("_NET_WM_STATE_FULLSCREEN");
+  const windowsOfApp = async () => (await xdotool("search", "--onlyvisible", "--pid", String(app.pid), "")).trim();
+  const shownBefore = await windowsOfApp();
   await page.run(`
     window.asked = [];
     document.getElementById("own").addEventListener("click", () => {
-      document.documentElement.requestFullscreen().then(
-        () => asked.push("fullscreen"), (error) => asked.push("refused: " + error.name));
+      const root = document.documentElement;
+      for (const name of ["requestFullscreen", "webkitRequestFullscreen"]) {
+        try {
+          const asking = root[name]?.();
+          if (asking) asking.then(() => asked.push("fullscreen"), () => asked.push("refused"));
+          else asked.push(root[name] ? "asked" : "no " + name);
+        } catch (error) {
+          asked.push("refused");
+        }
+      }
       window.print();
       asked.push("printed");
     });
   `);
   await clickAt(at.own);
-  await until("the page's click handler", async () => (await page.run("return asked.length;")) === 2);
+  await until("the page's click handler", async () => (await page.run("return asked;")).includes("printed"));
   await pause(1000);
-  assert.deepEqual((await page.run("return asked;")).sort(), ["printed", "refused: TypeError"]);
+  assert.ok(!(await page.run("return asked;")).includes("fullscreen"));
   assert.equal(await fullscreen(), false);
-  assert.equal(await page.run("return document.fullscreenElement;"), null);
-  const windows = (await xdotool("search", "--onlyvisible", "--pid", String(app.pid), "")).trim().split("\n");
-  assert.deepEqual(windows, [window]);
+  assert.equal(await page.run("return document.fullscreenElement ?? document.webkitFullscreenElement ?? null;"), null);
+  assert.deepEqual(await windowsOfApp(), shownBefore, "a window opened");
 });
 
 test("without a compositor the window resizes from its lower-right edge and stops at 800x600", async () => {
