@@ -11,22 +11,19 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import { setTimeout as pause } from "node:timers/promises";
 
-import { startDrivenPages } from "./driver.mjs";
-import { appEnvironment, appPath, findWindow, geometry, launch, required, run, startDisplay } from "./harness.mjs";
+import { geometry, required, run, startSession } from "./harness.mjs";
 
 const output = required("ORVANE_E2E_OUTPUT");
 const watcherName = "org.kde.StatusNotifierWatcher";
 
-let display;
+let session;
 let env;
-let pages;
 let page;
 let app;
 let window;
 let bus;
 let watcher;
 let earlyRid;
-const helpers = [];
 
 const gdbus = (...args) => run("gdbus", args, env);
 async function until(what, check, timeoutMs = 10000) {
@@ -46,9 +43,7 @@ const ok = async (script) => {
 // Each helper's output goes to <name>.log beside the screenshot, for a run that fails.
 function helper(program, args = []) {
   const log = openSync(path.join(output, `${program}.log`), "w");
-  const child = spawn(program, args, { env, stdio: ["ignore", log, log] });
-  helpers.push(child);
-  return child;
+  return session.spawn(program, args, { stdio: ["ignore", log, log] });
 }
 
 // The watcher's items as [bus name, object path]. Watchers list an item by its bus name, or by
@@ -138,13 +133,10 @@ function solidPng(side, [r, g, b, a]) {
 }
 
 before(async () => {
-  display = await startDisplay();
   bus = await startBus();
-  env = { ...appEnvironment(display.display), DBUS_SESSION_BUS_ADDRESS: bus.address };
-  ({ server: pages, page } = await startDrivenPages());
-  app = launch(appPath, env);
-  await page.ready();
-  window = await findWindow(env, app.pid);
+  session = await startSession({ env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
+  ({ env } = session);
+  ({ page, app, window } = await session.startDrivenApp());
   // The page's record of the events it gets.
   await ok(`
     window.seen = [];
@@ -154,16 +146,11 @@ before(async () => {
 });
 
 after(async () => {
-  await app?.stop();
-  await pages?.stop();
-  for (const child of helpers.reverse()) {
-    if (child.exitCode === null && child.signalCode === null) {
-      process.kill(child.pid, "SIGTERM");
-      await once(child, "exit");
-    }
+  await session?.stop();
+  if (bus && bus.child.exitCode === null) {
+    bus.child.kill("SIGTERM");
+    await once(bus.child, "exit");
   }
-  bus?.child.kill("SIGTERM");
-  await display?.stop();
 });
 
 // The interface makes its icon once, at start: it appears whenever a tray comes.

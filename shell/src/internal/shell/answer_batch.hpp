@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/bridge_protocol.hpp"
 #include "shell/invoke.hpp"
 
 namespace shell::bridge {
@@ -35,5 +36,11 @@ class AnswerBatch {
   struct State;
   std::shared_ptr<State> state_;
 };
+
+// Runs the calls of one message through `route` in order, each with its reply, until the answers
+// so far reach the limit: the calls after that go back to the page unrun. `send` is as for
+// AnswerBatch.
+void answer_calls(std::vector<Call> calls, std::move_only_function<void(std::string)> send,
+                  const std::function<void(Call call, Reply reply)>& route);
 
 }  // namespace shell::bridge
