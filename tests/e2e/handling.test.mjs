@@ -245,7 +245,7 @@ test("clicks the web view makes for a control change nothing: labels, form submi
   assert.equal(ended, false, "the app ended");
   assert.equal(await minimized(), false);
   assert.deepEqual(await geometry(env, window), start);
-  assert.equal(await read("window.is_visible"), true);
+  assert.equal(await page.read("window.is_visible"), true);
 });
 
 test("the page opens no fullscreen and no print window, even from a person's click", async () => {
