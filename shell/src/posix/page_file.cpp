@@ -85,7 +85,7 @@ std::optional<PageFile> open_page_file(const std::filesystem::path& root, std::s
   if (!file) file = open_without_links(folder.get(), *segments);
   if (!*file) return std::nullopt;
 
-  struct stat status {};
+  struct stat status{};
   if (fstat(file->get(), &status) != 0 || !S_ISREG(status.st_mode) ||
       static_cast<std::uint64_t>(status.st_size) > kMaxPageFileBytes) {
     return std::nullopt;

@@ -10,7 +10,7 @@ namespace {
 TEST(Builder, RefusesAWindowSettingTheBackendCannotGive) {
   struct Case {
     const char* name;
-    bool WindowConfig::*setting;
+    bool WindowConfig::* setting;
   };
   for (const Case& c : {Case{"transparent", &WindowConfig::transparent},
                         Case{"content_protected", &WindowConfig::content_protected},

@@ -131,10 +131,8 @@ class View final : public Object<StubICoreWebView2_4> {
     return S_OK;
   }
   // Removing a handler the host added is all the runtime needs to do here.
-#define STAND_IN_REMOVE(event)                                                \
-  HRESULT STDMETHODCALLTYPE remove_##event(EventRegistrationToken) override { \
-    return S_OK;                                                              \
-  }
+#define STAND_IN_REMOVE(event) \
+  HRESULT STDMETHODCALLTYPE remove_##event(EventRegistrationToken) override { return S_OK; }
   STAND_IN_REMOVE(WebMessageReceived)
   STAND_IN_REMOVE(NavigationStarting)
   STAND_IN_REMOVE(NavigationCompleted)

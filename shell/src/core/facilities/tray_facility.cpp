@@ -151,7 +151,7 @@ OperationBody change(Change apply) {
   };
 }
 
-Change optional_text_change(std::string key, std::optional<std::string> Tray::*field) {
+Change optional_text_change(std::string key, std::optional<std::string> Tray::* field) {
   return [key = std::move(key), field](const Arguments& args, FacilityContext&,
                                        Tray& tray) -> std::expected<void, std::string> {
     auto text = args.optional_text(key, kMaxMenuText);
@@ -161,7 +161,7 @@ Change optional_text_change(std::string key, std::optional<std::string> Tray::*f
   };
 }
 
-Change flag_change(std::string key, bool Tray::*field) {
+Change flag_change(std::string key, bool Tray::* field) {
   return [key = std::move(key), field](const Arguments& args, FacilityContext&,
                                        Tray& tray) -> std::expected<void, std::string> {
     auto value = args.flag(key);
