@@ -109,8 +109,7 @@ TrayIcon::TrayIcon(const Tray& tray, Resources& resources, std::function<void()>
       activate_(std::move(activate)),
       name_(next_name()),
       menu_(resources, kMenuPath),
-      tray_bus_(
-          name_, [this](GDBusConnection* bus) { connected(bus); }, [this] { lost(); }) {
+      tray_bus_(name_, [this](GDBusConnection* bus) { connected(bus); }, [this] { lost(); }) {
   shown_menu_ = tray_.menu.get();
   menu_.show(tray_.menu);
 }

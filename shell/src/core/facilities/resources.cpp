@@ -21,7 +21,7 @@ namespace {
 // The object under a handle whose last copy gives back what it took from the page's count.
 template <class T, class Counts>
 std::shared_ptr<T> charged(std::shared_ptr<T> object, std::shared_ptr<Counts> held,
-                           std::uint64_t Counts::*field, std::uint64_t amount) {
+                           std::uint64_t Counts::* field, std::uint64_t amount) {
   (*held).*field += amount;
   T* raw = object.get();
   return std::shared_ptr<T>(
