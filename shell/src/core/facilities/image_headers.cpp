@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <optional>
 #include <ranges>
 #include <string_view>
@@ -169,16 +168,6 @@ std::expected<std::uint64_t, std::string> check_image_file(std::span<const std::
     largest = std::max(largest, size.width * size.height * 4);
   }
   return largest;
-}
-
-MenuItem::~MenuItem() {
-  std::vector<std::shared_ptr<MenuItem>> pending = std::move(items);
-  while (!pending.empty()) {
-    std::shared_ptr<MenuItem> last = std::move(pending.back());
-    pending.pop_back();
-    // Where this was the last owner, its items move here before it goes, so it goes empty.
-    if (last.use_count() == 1) std::ranges::move(last->items, std::back_inserter(pending));
-  }
 }
 
 }  // namespace shell

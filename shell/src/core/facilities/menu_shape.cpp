@@ -1,6 +1,8 @@
 #include "shell/menu_shape.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -84,6 +86,16 @@ bool menu_holds(const MenuItem& menu, const MenuItem& item) {
     }
   }
   return false;
+}
+
+MenuItem::~MenuItem() {
+  std::vector<std::shared_ptr<MenuItem>> pending = std::move(items);
+  while (!pending.empty()) {
+    std::shared_ptr<MenuItem> last = std::move(pending.back());
+    pending.pop_back();
+    // Where this was the last owner, its items move here before it goes, so it goes empty.
+    if (last.use_count() == 1) std::ranges::move(last->items, std::back_inserter(pending));
+  }
 }
 
 }  // namespace shell
