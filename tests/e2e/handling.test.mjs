@@ -213,6 +213,71 @@ test("the page's own script cannot handle the window: synthetic presses, clicks 
   assert.equal(ended, false);
 });
 
+test("clicks the web view makes for a control change nothing: labels, form submission, access keys", async () => {
+  const start = await geometry(env, window);
+  const forwarders = await page.run(`
+    stage.insertAdjacentHTML("beforeend", \`
+      <label id="for-minimize" for="minimize" style="display:block;height:40px">Minimise</label>
+      <form id="form" onsubmit="event.preventDefault()">
+        <input id="field" style="height:30px">
+        <button id="submit-close" type="submit" data-orvane-window-control="close" accesskey="q">x</button>
+      </form>\`);
+    const made = document.createElement("label");
+    made.htmlFor = "close";
+    document.body.append(made);
+    made.click();
+    for (const label of [document.getElementById("for-minimize"), made]) {
+      label.click();
+      label.dispatchEvent(new MouseEvent("click", { bubbles: true, button: 0, detail: 1 }));
+    }
+    document.getElementById("form").requestSubmit();
+    const box = document.getElementById("for-minimize").getBoundingClientRect();
+    return { label: { x: Math.round(box.left + 20), y: Math.round(box.top + box.height / 2) } };
+  `);
+  // The person's own input, to what forwards it to a control: a label, Enter in a form's field,
+  // the control's access key.
+  await clickAt(forwarders.label);
+  await page.run('document.getElementById("field").focus();');
+  await xdotool("key", "Return");
+  await xdotool("key", "alt+shift+q");
+  await xdotool("key", "alt+q");
+  await pause(1000);
+  assert.equal(ended, false, "the app ended");
+  assert.equal(await minimized(), false);
+  assert.deepEqual(await geometry(env, window), start);
+  assert.equal(await page.read("window.is_visible"), true);
+});
+
+test("the page opens no fullscreen and no print window, even from a person's click", async () => {
+  const fullscreen = async () => (await netState()).includes("_NET_WM_STATE_FULLSCREEN");
+  const windowsOfApp = async () => (await xdotool("search", "--onlyvisible", "--pid", String(app.pid), "")).trim();
+  const shownBefore = await windowsOfApp();
+  await page.run(`
+    window.asked = [];
+    document.getElementById("own").addEventListener("click", () => {
+      const root = document.documentElement;
+      for (const name of ["requestFullscreen", "webkitRequestFullscreen"]) {
+        try {
+          const asking = root[name]?.();
+          if (asking) asking.then(() => asked.push("fullscreen"), () => asked.push("refused"));
+          else asked.push(root[name] ? "asked" : "no " + name);
+        } catch (error) {
+          asked.push("refused");
+        }
+      }
+      window.print();
+      asked.push("printed");
+    });
+  `);
+  await clickAt(at.own);
+  await until("the page's click handler", async () => (await page.run("return asked;")).includes("printed"));
+  await pause(1000);
+  assert.ok(!(await page.run("return asked;")).includes("fullscreen"));
+  assert.equal(await fullscreen(), false);
+  assert.equal(await page.run("return document.fullscreenElement ?? document.webkitFullscreenElement ?? null;"), null);
+  assert.deepEqual(await windowsOfApp(), shownBefore, "a window opened");
+});
+
 test("without a compositor the window resizes from its lower-right edge and stops at 800x600", async () => {
   const start = await geometry(env, window);
   const corner = { x: start.width - 2, y: start.height - 2 };

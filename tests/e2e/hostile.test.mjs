@@ -127,6 +127,16 @@ test("20,000 calls at once are each answered, in order, and memory comes back", 
   }
 });
 
+test("a chain of submenus as deep as the page may build is refused where it would be shown, and goes with the page", () => {
+  const tooDeep = "menus nest at most 16 submenus deep";
+  assert.deepEqual(report.menus, {
+    depth: 16383,
+    refused: "the page's menus already hold 16384 items, the most a page may have; close some first",
+    popup: rejected(`invalid args \`rid\` for command \`menu.popup\`: ${tooDeep}`),
+    wrapped: rejected(`invalid args \`items\` for command \`menu.new\`: ${tooDeep}`),
+  });
+});
+
 test("the app is alive with its state intact, and a reload rejects what was pending", async () => {
   assert.equal(app.stderr().includes("ERROR: AddressSanitizer"), false, app.stderr());
   assert.deepEqual(report.status, resolved(stored({})));

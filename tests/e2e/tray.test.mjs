@@ -1,8 +1,12 @@
 // Menus and the tray icon against a real tray: the desktop's StatusNotifierWatcher and a host that
-// draws the items in a bar on the virtual display, both on the test's private session bus. Checked
-// over the bus (as the host reads the item), on screen, and through the page's events.
+// draws the items in a bar on the virtual display, both on a private session bus of the test's own
+// with a desktop's message limit (dbus-daemon's default of 32 MiB). Checked over the bus (as the
+// host reads the item), on screen, and through the page's events.
 import assert from "node:assert/strict";
-import { openSync } from "node:fs";
+import { execFile, spawn } from "node:child_process";
+import { once } from "node:events";
+import { openSync, writeFileSync } from "node:fs";
+import { deflateSync } from "node:zlib";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { setTimeout as pause } from "node:timers/promises";
@@ -17,6 +21,9 @@ let env;
 let page;
 let app;
 let window;
+let bus;
+let watcher;
+let earlyRid;
 
 const gdbus = (...args) => run("gdbus", args, env);
 async function until(what, check, timeoutMs = 10000) {
@@ -58,8 +65,76 @@ async function itemProperty([name, objectPath], property) {
     "--method", "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", property);
 }
 
+// The items the watcher lists whose Id is `id`.
+async function itemsWithId(id) {
+  const found = [];
+  for (const item of await registeredItems()) {
+    const property = await itemProperty(item, "Id").catch(() => "");
+    if (property.includes(`'${id}'`)) found.push(item);
+  }
+  return found;
+}
+const itemWithId = async (id) => (await itemsWithId(id))[0] ?? null;
+
+// A session bus as a desktop's is, with dbus-daemon's own limit on one message.
+async function startBus() {
+  const config = path.join(output, "tray-bus.conf");
+  writeFileSync(config, `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>
+  </policy>
+  <limit name="max_message_size">33554432</limit>
+</busconfig>
+`);
+  const child = spawn("dbus-daemon", ["--nofork", "--print-address=1", `--config-file=${config}`],
+    { stdio: ["ignore", "pipe", "inherit"] });
+  let text = "";
+  for await (const chunk of child.stdout) {
+    text += chunk;
+    if (text.includes("\n")) break;
+  }
+  return { child, address: text.trim() };
+}
+
+// A PNG of one colour, `side` pixels square: small to send, large once decoded.
+function solidPng(side, [r, g, b, a]) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (bytes) => {
+    let c = 0xffffffff;
+    for (const byte of bytes) c = crcTable[(c ^ byte) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type), data]);
+    const out = Buffer.alloc(body.length + 8);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc(body), body.length + 4);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(side, 0);
+  header.writeUInt32BE(side, 4);
+  header.set([8, 6, 0, 0, 0], 8);
+  const row = Buffer.alloc(1 + side * 4);
+  for (let x = 0; x < side; x++) row.set([r, g, b, a], 1 + x * 4);
+  const rows = Buffer.concat(Array.from({ length: side }, () => row));
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk("IHDR", header), chunk("IDAT", deflateSync(rows)), chunk("IEND", Buffer.alloc(0))]);
+}
+
 before(async () => {
-  session = await startSession();
+  bus = await startBus();
+  session = await startSession({ env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
   ({ env } = session);
   ({ page, app, window } = await session.startDrivenApp());
   // The page's record of the events it gets.
@@ -70,12 +145,20 @@ before(async () => {
   `);
 });
 
-after(() => session?.stop());
+after(async () => {
+  await session?.stop();
+  if (bus && bus.child.exitCode === null) {
+    bus.child.kill("SIGTERM");
+    await once(bus.child, "exit");
+  }
+});
 
-test("without a tray on the desktop, tray.new says so", async () => {
-  const outcome = await page.settle(`return await orvane.invoke("tray.new", { id: "early" });`);
-  assert.deepEqual(outcome, { ok: false, error: "the desktop has no tray: no StatusNotifierWatcher is on the session bus" });
-  assert.equal(await ok(`return await orvane.invoke("tray.get_by_id", { id: "early" });`), null);
+// The interface makes its icon once, at start: it appears whenever a tray comes.
+test("without a tray on the desktop yet, tray.new makes an icon that waits for one", async () => {
+  const [rid, id] = await ok(`return await orvane.invoke("tray.new", { id: "early", tooltip: "early" });`);
+  assert.equal(id, "early");
+  assert.equal(await ok(`return await orvane.invoke("tray.get_by_id", { id: "early" });`), rid);
+  earlyRid = rid;
 });
 
 test("a popup menu shown over the window, and an item chosen with the pointer", async () => {
@@ -95,10 +178,14 @@ test("a popup menu shown over the window, and an item chosen with the pointer", 
 });
 
 test("the tray icon reaches the desktop's tray with its icon, tooltip, title and menu", async () => {
-  helper("status-notifier-watcher", ["--log-level", "DEBUG"]);
+  watcher = helper("status-notifier-watcher", ["--log-level", "DEBUG"]);
   await gdbus("wait", "--session", "--timeout", "15", watcherName);
   helper("gtk-sni-tray-standalone", ["--bottom"]);
   await pause(1500);
+  const early = await until("the icon made before the tray came", () => itemWithId("early"));
+  assert.match(early[0], /^org\.kde\.StatusNotifierItem-\d+-\d+$/);
+  await ok(`await orvane.invoke("resources.close", { rid: ${earlyRid} });`);
+  await until("the watcher to drop the closed icon", async () => (await itemsWithId("early")).length === 0);
 
   const [rid, id] = await ok(`
     const pixels = [];
@@ -116,7 +203,7 @@ test("the tray icon reaches the desktop's tray with its icon, tooltip, title and
   assert.equal(id, "vpn");
   assert.equal(await ok(`return await orvane.invoke("tray.get_by_id", { id: "vpn" });`), rid);
 
-  const item = await until("the item in the watcher", async () => (await registeredItems())[0]);
+  const item = await until("the item in the watcher", () => itemWithId("vpn"));
   assert.match(await itemProperty(item, "Title"), /'Orvane VPN'/);
   assert.match(await itemProperty(item, "ToolTip"), /'Disconnected'/);
   assert.match(await itemProperty(item, "Status"), /'Active'/);
@@ -158,6 +245,80 @@ test("the tray icon reaches the desktop's tray with its icon, tooltip, title and
   // Closing the icon hides it from the tray.
   await ok(`await orvane.invoke("resources.close", { rid: ${rid} });`);
   assert.equal(await ok(`return await orvane.invoke("tray.get_by_id", { id: "vpn" });`), null);
+});
+
+test("the icon comes back when the desktop's watcher starts again", async () => {
+  await ok(`await orvane.invoke("tray.new", { id: "back", tooltip: "back" });`);
+  const [first] = await until("the icon in the watcher", () => itemWithId("back"));
+  process.kill(watcher.pid, "SIGTERM");
+  await once(watcher, "exit");
+  await until("the watcher gone", async () => !(await gdbus("call", "--session", "--dest", "org.freedesktop.DBus",
+    "--object-path", "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", watcherName)).includes("true"));
+  watcher = helper("status-notifier-watcher", ["--log-level", "DEBUG"]);
+  const [again] = await until("the icon in the new watcher", () => itemWithId("back"));
+  assert.equal(again, first);
+});
+
+test("closed icons leave the watcher: each icon has a bus name of its own and gives it back", async () => {
+  const before = (await registeredItems()).length;
+  await ok(`
+    for (let n = 0; n < 100; n++) {
+      const [rid] = await orvane.invoke("tray.new", { id: "many-" + n });
+      await orvane.invoke("resources.close", { rid });
+    }
+  `);
+  await pause(1000);
+  await until("the watcher to list only the icons still open", async () => (await registeredItems()).length === before);
+});
+
+test("a picture of the largest size reaches the tray at sizes that fit the bus", async () => {
+  const png = [...solidPng(4096, [20, 200, 60, 255])];
+  const [rid] = await ok(`
+    const icon = await orvane.invoke("image.from_bytes", { bytes: ${JSON.stringify(png)} });
+    return await orvane.invoke("tray.new", { id: "large", icon });
+  `);
+  const item = await until("the large icon in the watcher", () => itemWithId("large"));
+  // Printed as text, the pixmaps take a few megabytes.
+  const pixmaps = await new Promise((resolve, reject) => execFile("gdbus", ["call", "--session", "--dest", item[0],
+    "--object-path", item[1], "--method", "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem",
+    "IconPixmap"], { env, maxBuffer: 64 * 1024 * 1024 }, (error, stdout) => (error ? reject(error) : resolve(stdout))));
+  assert.deepEqual([...pixmaps.matchAll(/\((\d+), (\d+), \[/g)].map(([, w, h]) => [Number(w), Number(h)]),
+    [[32, 32], [64, 64], [128, 128], [256, 256]]);
+  assert.match(pixmaps, /\(32, 32, \[byte 0xff, 0x14, 0xc8, 0x3c/);
+  await ok(`await orvane.invoke("resources.close", { rid: ${rid} });`);
+  assert.equal(typeof (await ok(`return await orvane.invoke("get_connection_status");`)).state, "string");
+});
+
+test("the tray's menu changes only where a menu it shows changed", async () => {
+  const [rid, menuRid, unrelated, shownItem, submenu] = await ok(`
+    const [unrelated] = await orvane.invoke("menu.new", { kind: "MenuItem", text: "Elsewhere" });
+    const [shown] = await orvane.invoke("menu.new", { kind: "MenuItem", id: "shown", text: "Shown" });
+    const [inner] = await orvane.invoke("menu.new", { kind: "MenuItem", text: "Inner" });
+    const [submenu] = await orvane.invoke("menu.new", { kind: "Submenu", text: "More", items: [inner] });
+    const [menu] = await orvane.invoke("menu.new", { kind: "Menu", items: [shown, submenu] });
+    const [rid] = await orvane.invoke("tray.new", { id: "partial", menu });
+    return [rid, menu, unrelated, shown, submenu];
+  `);
+  const item = await until("the icon with a menu", () => itemWithId("partial"));
+  const layout = () => gdbus("call", "--session", "--dest", item[0], "--object-path", "/MenuBar",
+    "--method", "com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "@as []");
+  const revision = (text) => Number(/^\(uint32 (\d+),/.exec(text)[1]);
+  const first = await layout();
+
+  await ok(`await orvane.invoke("menu.set_text", { rid: ${unrelated}, text: "Still elsewhere" });`);
+  await ok(`await orvane.invoke("menu.set_text", { rid: ${shownItem}, text: "Renamed" });`);
+  const renamed = await layout();
+  assert.equal(revision(renamed), revision(first), "a change of fields lays nothing out again");
+  assert.match(renamed, /'label': <'Renamed'>/);
+
+  await ok(`
+    const [added] = await orvane.invoke("menu.new", { kind: "MenuItem", text: "Added" });
+    await orvane.invoke("menu.append", { rid: ${submenu}, items: [added] });
+  `);
+  const grown = await layout();
+  assert.ok(revision(grown) > revision(first), "a menu that holds other items is laid out again");
+  assert.match(grown, /'label': <'Added'>/);
+  await ok(`await orvane.invoke("resources.close", { rid: ${rid} }); await orvane.invoke("resources.close", { rid: ${menuRid} });`);
 });
 
 test("the icon goes when the app ends: no ghost icon", async () => {

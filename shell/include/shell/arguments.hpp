@@ -35,6 +35,10 @@ class Arguments {
   std::expected<std::optional<bool>, std::string> optional_flag(std::string_view key) const;
   // No value when absent (or null, when null means absent).
   std::expected<std::optional<std::string>, std::string> optional_text(std::string_view key) const;
+  // A text of at most `max_bytes`, checked before it is kept.
+  std::expected<std::string, std::string> text(std::string_view key, std::size_t max_bytes) const;
+  std::expected<std::optional<std::string>, std::string> optional_text(std::string_view key,
+                                                                       std::size_t max_bytes) const;
   // Any JSON value; null when absent.
   std::expected<Json, std::string> value(std::string_view key) const;
 

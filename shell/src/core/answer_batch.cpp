@@ -6,7 +6,6 @@ namespace shell::bridge {
 
 namespace {
 
-constexpr std::string_view kTooLarge = "the answer is larger than the 64 MiB limit";
 constexpr std::string_view kNotText = "the answer is not valid UTF-8 text";
 static_assert(kMaxAnswerBytes == std::size_t{64} * 1024 * 1024, "the error text names the limit");
 
@@ -25,7 +24,7 @@ struct AnswerBatch::State {
   void settle(std::size_t index, Answer answer) {
     // The page's web view takes the answers as text: one that is not would spoil all of them.
     if (answer.json.size() > kMaxAnswerBytes) {
-      answer = refusal(kTooLarge);
+      answer = refusal(kAnswerTooLarge);
     } else if (!is_utf8(answer.json)) {
       answer = refusal(kNotText);
     }

@@ -113,6 +113,28 @@ std::expected<std::optional<std::string>, std::string> Arguments::optional_text(
   return std::optional<std::string>((*found)->get<std::string>());
 }
 
+std::expected<std::optional<std::string>, std::string> Arguments::optional_text(
+    std::string_view key, std::size_t max_bytes) const {
+  auto text = optional_text(key);
+  if (text && *text && (*text)->size() > max_bytes) {
+    return std::unexpected(invalid(key, "the text is " + std::to_string((*text)->size()) +
+                                            " bytes; at most " + std::to_string(max_bytes) +
+                                            " are kept"));
+  }
+  return text;
+}
+
+std::expected<std::string, std::string> Arguments::text(std::string_view key,
+                                                        std::size_t max_bytes) const {
+  auto value = text(key);
+  if (value && value->size() > max_bytes) {
+    return std::unexpected(invalid(key, "the text is " + std::to_string(value->size()) +
+                                            " bytes; at most " + std::to_string(max_bytes) +
+                                            " are kept"));
+  }
+  return value;
+}
+
 std::expected<bool, std::string> Arguments::flag(std::string_view key) const {
   auto found = member(key, true);
   if (!found) return std::unexpected(std::move(found.error()));

@@ -13,7 +13,7 @@ namespace shell::gtk {
 // A GTK menu drawn from the model as it is now; picking an item reaches `resources`.
 GtkWidget* build_menu(const MenuItem& menu, Resources& resources);
 
-// Picking `entry` (a menu widget or a dbusmenu item, whose `signal` says it was picked) activates
+// Picking `entry` (a menu widget, whose `signal` says it was picked) activates
 // the model's item; the entry owns the activation.
 void connect_activation(gpointer entry, const char* signal, ItemActivation activation);
 

@@ -14,6 +14,7 @@ PageGuard::PageGuard(WebKitWebView* view, WebKitWebContext* context, std::string
   // Reached only when a new-window decision was not taken above; kept so that no path leads to
   // a second window.
   g_signal_connect(view_.get(), "create", G_CALLBACK(&PageGuard::on_create), this);
+  g_signal_connect(view_.get(), "print", G_CALLBACK(&PageGuard::on_print), this);
   g_signal_connect(view_.get(), "load-changed", G_CALLBACK(&PageGuard::on_load_changed), this);
   g_signal_connect(context_.get(), "download-started", G_CALLBACK(&PageGuard::on_download_started),
                    this);
@@ -58,6 +59,11 @@ GtkWidget* PageGuard::on_create(WebKitWebView* /*view*/, WebKitNavigationAction*
 
 // Should a document of another origin still commit (one that came without a response, such as
 // about:blank), the window goes back to the app's page.
+gboolean PageGuard::on_print(WebKitWebView* /*view*/, WebKitPrintOperation* /*operation*/,
+                             gpointer /*self*/) {
+  return TRUE;  // handled: the print window is never shown
+}
+
 void PageGuard::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   const auto& guard = *static_cast<PageGuard*>(self);

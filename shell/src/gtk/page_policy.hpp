@@ -11,7 +11,8 @@ namespace shell::gtk {
 // Keeps the window to the application's page. The main frame never commits a document of another
 // origin: such a navigation is stopped as it starts (a link of the app's top document that leads
 // elsewhere is opened outside by the shell's click script instead). No second window is ever
-// opened, no download is ever written, and no response the web view would save is taken.
+// opened (no print window either), no download is ever written, and no response the web view would
+// save is taken.
 class PageGuard {
  public:
   PageGuard(WebKitWebView* view, WebKitWebContext* context, std::string app_origin,
@@ -24,6 +25,7 @@ class PageGuard {
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+  static gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void on_download_started(WebKitWebContext* context, WebKitDownload* download,
                                   gpointer self);

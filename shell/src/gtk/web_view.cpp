@@ -12,6 +12,8 @@ GObjectPtr<WebKitSettings> make_settings(const WindowConfig& config, bool devtoo
   webkit_settings_set_enable_developer_extras(settings.get(), devtools);
   // A page of our own has no use for the browser's navigation gestures.
   webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+  // The window's size and place are the person's: page script never takes it fullscreen.
+  webkit_settings_set_enable_fullscreen(settings.get(), FALSE);
   // A one-page interface gains nothing from the GL compositor: without it the web process is
   // about 60 MiB smaller and the page is up sooner.
   webkit_settings_set_hardware_acceleration_policy(settings.get(),

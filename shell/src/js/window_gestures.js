@@ -44,11 +44,34 @@
     true,
   );
 
+  // The control the person's own press went to: a button press on it, or Enter or Space while it
+  // has the focus. The web view also clicks a control for a label, a form's submission or an
+  // access key, and marks that click trusted; only a click that follows the person's own press on
+  // the control itself counts.
+  let pressed = null;
+  const controlElementOf = (event) => {
+    const element = elementOf(event);
+    return element && element.closest("[data-SHELL_GLOBAL-window-control]");
+  };
+  const press = (event) => {
+    pressed = event.isTrusted ? controlElementOf(event) : null;
+  };
+  window.addEventListener(
+    "mousedown",
+    (event) => {
+      if (event.button === 0) press(event);
+    },
+    true,
+  );
+
   // A focused button turns Enter and Space into a trusted click of its own.
   window.addEventListener(
     "click",
     (event) => {
-      if (!event.isTrusted || event.button !== 0) return;
+      const control = controlElementOf(event);
+      const own = control !== null && control === pressed;
+      pressed = null;
+      if (!event.isTrusted || event.button !== 0 || !own) return;
       const gesture = controlAt(event);
       if (gesture) post(gesture);
     },
@@ -59,12 +82,15 @@
   window.addEventListener(
     "keydown",
     (event) => {
-      if (!event.isTrusted || event.repeat || (event.key !== "Enter" && event.key !== " ")) return;
+      if (event.key !== "Enter" && event.key !== " ") return;
+      press(event);
+      if (!event.isTrusted || event.repeat) return;
       const element = elementOf(event);
       if (!element || element.closest("button, input")) return;
       const gesture = controlAt(event);
       if (!gesture) return;
       event.preventDefault();
+      pressed = null;
       post(gesture);
     },
     true,

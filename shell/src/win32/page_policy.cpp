@@ -57,16 +57,6 @@ PagePolicy::PagePolicy(Router& router, AppWindow& window, ICoreWebView2* view,
           })
           .Get(),
       &dialog_);
-  view_->add_ContainsFullScreenElementChanged(
-      callback<ICoreWebView2ContainsFullScreenElementChangedEventHandler>([this](
-                                                                              ICoreWebView2* sender,
-                                                                              IUnknown*) {
-        BOOL full = FALSE;
-        sender->get_ContainsFullScreenElement(&full);
-        window_.set_fullscreen(full != FALSE);
-        return S_OK;
-      }).Get(),
-      &fullscreen_);
   // Nothing a page shows may write files: every download is cancelled before it starts.
   if (SUCCEEDED(view_->QueryInterface(IID_ICoreWebView2_4, &downloads_view_))) {
     downloads_view_->add_DownloadStarting(
@@ -85,7 +75,6 @@ PagePolicy::~PagePolicy() {
   view_->remove_NavigationStarting(navigation_);
   view_->remove_NewWindowRequested(new_window_);
   view_->remove_ScriptDialogOpening(dialog_);
-  view_->remove_ContainsFullScreenElementChanged(fullscreen_);
   if (downloads_view_) downloads_view_->remove_DownloadStarting(download_);
 }
 

@@ -38,7 +38,6 @@ class PagePolicy {
   EventRegistrationToken new_window_{};
   EventRegistrationToken download_{};
   EventRegistrationToken dialog_{};
-  EventRegistrationToken fullscreen_{};
 };
 
 }  // namespace shell::win32

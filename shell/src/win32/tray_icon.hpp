@@ -33,7 +33,7 @@ class NotifyIcon final : public NativeTray {
 
   void refresh() override;
   // Nothing to do: the menu is drawn from the model each time it opens.
-  void refresh_menu() override {}
+  void menu_changed(const MenuItem& /*item*/) override {}
 
   HWND window() const;
 

@@ -172,26 +172,6 @@ void AppWindow::fit_view() const {
   view_->fit(client);
 }
 
-void AppWindow::set_fullscreen(bool fullscreen) {
-  if (window_ == nullptr || fullscreen == fullscreen_) return;
-  fullscreen_ = fullscreen;
-  if (fullscreen) {
-    GetWindowPlacement(window_, &before_fullscreen_);
-    MONITORINFO monitor{.cbSize = sizeof(MONITORINFO)};
-    GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor);
-    SetWindowLongPtrW(window_, GWL_STYLE,
-                      static_cast<LONG_PTR>((style_ & ~DWORD{WS_OVERLAPPEDWINDOW}) | WS_POPUP));
-    const RECT& area = monitor.rcMonitor;
-    SetWindowPos(window_, HWND_TOP, area.left, area.top, area.right - area.left,
-                 area.bottom - area.top, SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
-  } else {
-    SetWindowLongPtrW(window_, GWL_STYLE, static_cast<LONG_PTR>(style_));
-    SetWindowPlacement(window_, &before_fullscreen_);
-    SetWindowPos(window_, nullptr, 0, 0, 0, 0,
-                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);
-  }
-}
-
 void AppWindow::toggle_maximize() {
   if (window_ == nullptr) return;
   ShowWindow(window_, IsZoomed(window_) ? SW_RESTORE : SW_MAXIMIZE);
@@ -290,7 +270,6 @@ LRESULT AppWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
   }
   switch (message) {
     case WM_NCCALCSIZE:
-      if (fullscreen_ && wparam == TRUE) return 0;
       if (frameless && wparam == TRUE) {
         // The client area is the whole window. Maximized, Windows places the window's frame
         // outside the monitor; keep the content inside it.
@@ -303,7 +282,7 @@ LRESULT AppWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       break;
     case WM_NCHITTEST:
-      if (frameless && config_.resizable && !IsZoomed(window) && !fullscreen_) {
+      if (frameless && config_.resizable && !IsZoomed(window)) {
         return hit_test(lparam);
       }
       break;

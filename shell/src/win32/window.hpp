@@ -64,9 +64,6 @@ class AppWindow final : public Window {
   // From now until `detach`, the window keeps `view` filling its client area.
   void attach(HostedView& view);
   void detach() { view_ = nullptr; }
-  // Fills the monitor without a frame (a page element asked for the whole screen), or returns to
-  // the window's place before.
-  void set_fullscreen(bool fullscreen);
 
  private:
   explicit AppWindow(WindowConfig config) : config_(std::move(config)) {}
@@ -85,8 +82,6 @@ class AppWindow final : public Window {
   // Cleared when the window is destroyed, by the user closing it or by the destructor.
   HWND window_ = nullptr;
   HostedView* view_ = nullptr;
-  bool fullscreen_ = false;
-  WINDOWPLACEMENT before_fullscreen_{.length = sizeof(WINDOWPLACEMENT)};
 };
 
 }  // namespace shell::win32

@@ -61,7 +61,6 @@ WindowState AppWindow::state() const {
   state.web_view =
       view_ != nullptr ? view_->bounds() : Rect{.position = {}, .size = state.inner.size};
   state.theme = system_app_theme();
-  state.fullscreen = fullscreen_;
   state.scale_factor = scale_of(GetDpiForWindow(window_));
 
   const auto style = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE));

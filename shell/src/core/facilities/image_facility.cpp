@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "shell/answer_batch.hpp"
 #include "shell/arguments.hpp"
 #include "shell/facilities.hpp"
 #include "shell/resources.hpp"
@@ -20,10 +21,15 @@ void hand_out(Invoke& call, FacilityContext& context, std::expected<Image, std::
   call.reply.resolve(Json(*rid));
 }
 
-std::expected<Image, std::string> decode(const PlatformServices& services,
+// Judged by its headers, and by the room the page has left, before any pixel is decoded.
+std::expected<Image, std::string> decode(FacilityContext& context,
                                          std::span<const std::uint8_t> bytes) {
-  if (auto file = check_image_file(bytes); !file) return std::unexpected(file.error());
-  return services.decode_image(bytes);
+  auto declared = check_image_file(bytes);
+  if (!declared) return std::unexpected(std::move(declared.error()));
+  if (auto room = context.resources.check_image_room(context.window.label(), *declared); !room) {
+    return std::unexpected(std::move(room.error()));
+  }
+  return context.services.decode_image(bytes);
 }
 
 std::expected<Bytes, std::string> read_file(const std::filesystem::path& path) {
@@ -70,7 +76,7 @@ void image_new(Invoke& call, FacilityContext& context) {
 void image_from_bytes(Invoke& call, FacilityContext& context) {
   auto bytes = arguments(call).bytes("bytes");
   if (!bytes) return call.reply.reject(bytes.error());
-  hand_out(call, context, decode(context.services, *bytes));
+  hand_out(call, context, decode(context, *bytes));
 }
 
 void image_from_path(Invoke& call, FacilityContext& context) {
@@ -78,17 +84,19 @@ void image_from_path(Invoke& call, FacilityContext& context) {
   if (!path) return call.reply.reject(path.error());
   auto bytes = read_file(*path);
   if (!bytes) return call.reply.reject(bytes.error());
-  hand_out(call, context, decode(context.services, *bytes));
+  hand_out(call, context, decode(context, *bytes));
 }
 
 // A read of an image the page holds.
-OperationBody image_read(Json (*read)(const Image&)) {
+OperationBody image_read(std::expected<Json, std::string> (*read)(const Image&)) {
   return [read](Invoke& call, FacilityContext& context) {
     auto rid = arguments(call).id("rid");
     if (!rid) return call.reply.reject(rid.error());
     auto image = context.resources.get<Image>(context.window.label(), *rid);
     if (!image) return call.reply.reject(image.error());
-    call.reply.resolve(read(**image));
+    auto answer = read(**image);
+    if (!answer) return call.reply.reject(answer.error());
+    call.reply.resolve(*answer);
   };
 }
 
@@ -99,8 +107,16 @@ Facility image() {
   offer(facility, "image.new", image_new);
   offer(facility, "image.from_bytes", image_from_bytes);
   offer(facility, "image.from_path", image_from_path);
-  offer(facility, "image.rgba", image_read([](const Image& image) { return Json(image.rgba); }));
-  offer(facility, "image.size", image_read([](const Image& image) {
+  offer(facility, "image.rgba",
+        image_read([](const Image& image) -> std::expected<Json, std::string> {
+          // Judged before it is built: each byte takes up to four characters ("255,").
+          if (image.rgba.size() * 4 + 2 > bridge::kMaxAnswerBytes) {
+            return std::unexpected(std::string(bridge::kAnswerTooLarge));
+          }
+          return Json(image.rgba);
+        }));
+  offer(facility, "image.size",
+        image_read([](const Image& image) -> std::expected<Json, std::string> {
           return to_json(Size{.width = image.width, .height = image.height});
         }));
   return facility;

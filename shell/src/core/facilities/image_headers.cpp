@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <ranges>
 #include <string_view>
 
@@ -44,28 +45,66 @@ std::vector<DeclaredSize> png_size(std::span<const std::uint8_t> bytes) {
                        .height = big_endian(bytes.subspan(20, 4))}};
 }
 
-// The size is in the frame header (SOFn), found by walking the segments before it.
-std::vector<DeclaredSize> jpeg_size(std::span<const std::uint8_t> bytes) {
+constexpr std::uint8_t kJpegScan = 0xda;
+constexpr std::uint8_t kJpegEnd = 0xd9;
+
+// Markers that stand alone, with no length after them: TEM, the restart markers and SOI.
+bool stands_alone(std::uint8_t marker) {
+  return marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8);
+}
+
+bool frame_header(std::uint8_t marker) {
+  return marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+}
+
+// Past the entropy-coded data of a scan: to the next marker that is neither a stuffed zero nor
+// a restart marker.
+std::size_t after_scan_data(std::span<const std::uint8_t> bytes, std::size_t at) {
+  for (; at + 1 < bytes.size(); ++at) {
+    const std::uint8_t next = bytes[at + 1];
+    if (bytes[at] == 0xff && next != 0x00 && !(next >= 0xd0 && next <= 0xd7)) return at;
+  }
+  return bytes.size();
+}
+
+struct JpegLayout {
+  std::vector<DeclaredSize> frames;
+  std::size_t scans = 0;
+};
+
+// Every frame header (SOFn) a decoder could read, and the scans, found by walking all segments:
+// a frame header may follow markers that carry no length.
+std::optional<JpegLayout> jpeg_layout(std::span<const std::uint8_t> bytes) {
+  JpegLayout layout;
   std::size_t at = 2;
-  while (at + 4 <= bytes.size()) {
-    if (bytes[at] != 0xff) return {};
+  while (at + 2 <= bytes.size()) {
+    if (bytes[at] != 0xff) return std::nullopt;
     const std::uint8_t marker = bytes[at + 1];
     if (marker == 0xff) {  // fill byte
       ++at;
       continue;
     }
-    const std::size_t length = big_endian(bytes.subspan(at + 2, 2));
-    const bool frame =
-        marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
-    if (frame) {
-      if (at + 9 > bytes.size()) return {};
-      return {DeclaredSize{.width = big_endian(bytes.subspan(at + 7, 2)),
-                           .height = big_endian(bytes.subspan(at + 5, 2))}};
+    if (marker == kJpegEnd) break;
+    if (stands_alone(marker)) {
+      at += 2;
+      continue;
     }
-    if (length < 2) return {};
+    if (at + 4 > bytes.size()) return std::nullopt;
+    const std::size_t length = big_endian(bytes.subspan(at + 2, 2));
+    if (length < 2 || at + 2 + length > bytes.size()) return std::nullopt;
+    if (frame_header(marker)) {
+      if (length < 7) return std::nullopt;
+      layout.frames.push_back({.width = big_endian(bytes.subspan(at + 7, 2)),
+                               .height = big_endian(bytes.subspan(at + 5, 2))});
+    }
     at += 2 + length;
+    if (marker == kJpegScan) {
+      ++layout.scans;
+      at = after_scan_data(bytes, at);
+    }
   }
-  return {};
+  if (layout.frames.empty()) return std::nullopt;
+  return layout;
 }
 
 // Every entry of the directory: 0 in its size bytes means 256, and an entry stored as PNG
@@ -101,23 +140,34 @@ std::expected<void, std::string> check_image_size(std::uint64_t width, std::uint
   return {};
 }
 
-std::expected<void, std::string> check_image_file(std::span<const std::uint8_t> bytes) {
+std::expected<std::uint64_t, std::string> check_image_file(std::span<const std::uint8_t> bytes) {
+  constexpr std::string_view kDamaged = "not an image: its header is cut short or damaged";
   if (bytes.empty()) return std::unexpected("not an image: there are no bytes");
   std::vector<DeclaredSize> declared;
   if (starts_with(bytes, kPngSignature)) {
     declared = png_size(bytes);
   } else if (starts_with(bytes, kJpegSignature)) {
-    declared = jpeg_size(bytes);
+    const auto layout = jpeg_layout(bytes);
+    if (!layout) return std::unexpected(std::string(kDamaged));
+    if (layout->scans > kMaxJpegScans) {
+      return std::unexpected("the JPEG holds " + std::to_string(layout->scans) +
+                             " scans; at most " + std::to_string(kMaxJpegScans) + " are decoded");
+    }
+    declared = layout->frames;
   } else if (starts_with(bytes, kIcoSignature)) {
     declared = ico_sizes(bytes);
   } else {
     return std::unexpected("not an image: the bytes are not PNG, ICO or JPEG");
   }
-  if (declared.empty()) return std::unexpected("not an image: its header is cut short or damaged");
+  if (declared.empty()) return std::unexpected(std::string(kDamaged));
+  std::uint64_t largest = 0;
   for (const auto& size : declared) {
-    if (auto kept = check_image_size(size.width, size.height); !kept) return kept;
+    if (auto kept = check_image_size(size.width, size.height); !kept) {
+      return std::unexpected(std::move(kept.error()));
+    }
+    largest = std::max(largest, size.width * size.height * 4);
   }
-  return {};
+  return largest;
 }
 
 }  // namespace shell

@@ -6,6 +6,7 @@
 
 #include "shell/arguments.hpp"
 #include "shell/facilities.hpp"
+#include "shell/menu_shape.hpp"
 #include "shell/native_ui.hpp"
 #include "shell/resources.hpp"
 
@@ -85,12 +86,6 @@ std::expected<ItemPtr, std::string> container_arg(const Arguments& args, Facilit
   return item_arg(args, context, "rid", kContainers);
 }
 
-bool holds(const MenuItem& menu, const MenuItem& item) {
-  return std::ranges::any_of(menu.items, [&](const ItemPtr& child) {
-    return child.get() == &item || (child->holds_items() && holds(*child, item));
-  });
-}
-
 // The items named in `items`, each fit to go into `menu`.
 std::expected<std::vector<ItemPtr>, std::string> items_arg(const Arguments& args,
                                                            FacilityContext& context,
@@ -99,6 +94,9 @@ std::expected<std::vector<ItemPtr>, std::string> items_arg(const Arguments& args
   if (!value) return std::unexpected(std::move(value.error()));
   if (!value->is_array()) {
     return std::unexpected(args.invalid("items", "expected a sequence of resource ids"));
+  }
+  if (auto room = check_menu_room(menu, value->size()); !room) {
+    return std::unexpected(args.invalid("items", room.error()));
   }
   std::vector<ItemPtr> out;
   for (const auto& entry : *value) {
@@ -110,7 +108,7 @@ std::expected<std::vector<ItemPtr>, std::string> items_arg(const Arguments& args
     if ((*item)->kind == ItemKind::menu) {
       return std::unexpected(args.invalid("items", "a menu goes into another menu as a submenu"));
     }
-    if (item->get() == &menu || ((*item)->holds_items() && holds(**item, menu))) {
+    if (item->get() == &menu || ((*item)->holds_items() && menu_holds(**item, menu))) {
       return std::unexpected(args.invalid("items", "a submenu cannot be put inside itself"));
     }
     out.push_back(std::move(*item));
@@ -153,10 +151,10 @@ std::expected<ItemPtr, std::string> make_item(const Arguments& args, FacilityCon
     item->predefined = predefined->item;
     item->text = predefined->text;
   }
-  auto id = args.optional_text("id");
+  auto id = args.optional_text("id", kMaxMenuText);
   if (!id) return std::unexpected(std::move(id.error()));
   if (*id) item->id = std::move(**id);
-  auto text = args.optional_text("text");
+  auto text = args.optional_text("text", kMaxMenuText);
   if (!text) return std::unexpected(std::move(text.error()));
   if (*text) item->text = std::move(**text);
   auto enabled = args.optional_flag("enabled");
@@ -184,6 +182,9 @@ std::expected<ItemPtr, std::string> make_item(const Arguments& args, FacilityCon
       auto items = items_arg(args, context, *item);
       if (!items) return std::unexpected(std::move(items.error()));
       item->items = std::move(*items);
+      if (auto shape = check_menu_shape(*item); !shape) {
+        return std::unexpected(args.invalid("items", shape.error()));
+      }
     }
   }
   return item;
@@ -242,9 +243,14 @@ OperationBody insertion(
     auto at = where(args, **menu);
     if (!at) return call.reply.reject(at.error());
     auto& children = (*menu)->items;
-    children.insert(children.begin() + static_cast<std::ptrdiff_t>(*at), items->begin(),
-                    items->end());
-    context.resources.menus_changed();
+    const auto first = children.begin() + static_cast<std::ptrdiff_t>(*at);
+    children.insert(first, items->begin(), items->end());
+    if (auto shape = check_menu_shape(**menu); !shape) {
+      const auto inserted = children.begin() + static_cast<std::ptrdiff_t>(*at);
+      children.erase(inserted, inserted + static_cast<std::ptrdiff_t>(items->size()));
+      return call.reply.reject(args.invalid("items", shape.error()));
+    }
+    context.resources.menu_changed(**menu);
     call.reply.resolve(Json(nullptr));
   };
 }
@@ -272,7 +278,7 @@ void menu_remove(Invoke& call, FacilityContext& context) {
     return call.reply.reject(args.invalid("item", "the item is not in this menu"));
   }
   children.erase(found);
-  context.resources.menus_changed();
+  context.resources.menu_changed(**menu);
   call.reply.resolve(Json(nullptr));
 }
 
@@ -286,7 +292,7 @@ void menu_remove_at(Invoke& call, FacilityContext& context) {
   if (*position >= children.size()) return call.reply.resolve(Json(nullptr));
   ItemPtr removed = children[*position];
   children.erase(children.begin() + static_cast<std::ptrdiff_t>(*position));
-  context.resources.menus_changed();
+  context.resources.menu_changed(**menu);
   answer_item(call, context, removed);
 }
 
@@ -338,6 +344,9 @@ void menu_popup(Invoke& call, FacilityContext& context) {
     }
     point = Point{.x = *x, .y = *y};
   }
+  if (auto shape = check_menu_shape(**menu); !shape) {
+    return call.reply.reject(args.invalid("rid", shape.error()));
+  }
   NativeUi* native_ui = context.resources.native_ui();
   if (native_ui == nullptr) return call.reply.reject("no desktop is running to show the menu on");
   if (auto shown = native_ui->popup(*menu, point); !shown) return call.reply.reject(shown.error());
@@ -346,8 +355,12 @@ void menu_popup(Invoke& call, FacilityContext& context) {
 
 OperationBody role_menu(Resources::MenuRole role) {
   return [role](Invoke& call, FacilityContext& context) {
-    auto menu = item_arg(arguments(call), context, "rid", kMenuOnly);
+    const Arguments args = arguments(call);
+    auto menu = item_arg(args, context, "rid", kMenuOnly);
     if (!menu) return call.reply.reject(menu.error());
+    if (auto shape = check_menu_shape(**menu); !shape) {
+      return call.reply.reject(args.invalid("rid", shape.error()));
+    }
     answer_item(call, context, context.resources.set_menu(owner(context), role, *menu));
   };
 }
@@ -379,7 +392,7 @@ OperationBody property_write(
     if (auto applied = apply(args, context, **item); !applied) {
       return call.reply.reject(applied.error());
     }
-    context.resources.menus_changed();
+    context.resources.menu_changed(**item);
     call.reply.resolve(Json(nullptr));
   };
 }
@@ -443,7 +456,7 @@ Facility menu() {
         property_write(kAnyItem,
                        [](const Arguments& args, FacilityContext&,
                           MenuItem& item) -> std::expected<void, std::string> {
-                         auto text = args.text("text");
+                         auto text = args.text("text", kMaxMenuText);
                          if (!text) return std::unexpected(std::move(text.error()));
                          item.text = std::move(*text);
                          return {};

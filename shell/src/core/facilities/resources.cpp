@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shell/menu_shape.hpp"
 #include "shell/native_ui.hpp"
 
 namespace shell {
@@ -15,30 +16,77 @@ std::size_t Resources::count(std::string_view owner) const {
       entries_, owner, [](const auto& entry) { return std::string_view(entry.second.owner); }));
 }
 
-std::size_t Resources::image_bytes(std::string_view owner) const {
-  std::size_t total = 0;
-  for (const auto& [rid, entry] : entries_) {
-    if (entry.owner != owner) continue;
-    if (const auto* image = std::get_if<std::shared_ptr<Image>>(&entry.object)) {
-      total += (*image)->rgba.size();
-    }
-  }
-  return total;
+namespace {
+
+// The object under a handle whose last copy gives back what it took from the page's count.
+template <class T, class Counts>
+std::shared_ptr<T> charged(std::shared_ptr<T> object, std::shared_ptr<Counts> held,
+                           std::uint64_t Counts::* field, std::uint64_t amount) {
+  (*held).*field += amount;
+  T* raw = object.get();
+  return std::shared_ptr<T>(
+      raw, [object = std::move(object), held = std::move(held), field, amount](T* /*raw*/) mutable {
+        object.reset();
+        (*held).*field -= amount;
+      });
 }
 
-std::expected<Resources::Rid, std::string> Resources::add(std::string_view owner, Object object) {
+}  // namespace
+
+std::shared_ptr<Resources::Held> Resources::held(std::string_view owner) {
+  auto found = held_.find(owner);
+  if (found == held_.end())
+    found = held_.emplace(std::string(owner), std::make_shared<Held>()).first;
+  return found->second;
+}
+
+std::expected<void, std::string> Resources::check_image_room(std::string_view owner,
+                                                             std::uint64_t bytes) const {
+  const auto found = held_.find(owner);
+  const std::uint64_t taken = found == held_.end() ? 0 : found->second->image_bytes;
+  if (taken + bytes > kMaxImageBytes) {
+    return std::unexpected("the page's images would take more than 256 MiB; close some first");
+  }
+  return {};
+}
+
+std::expected<Resources::Object, std::string> Resources::counted(std::string_view owner,
+                                                                 Object object) {
+  if (auto* image = std::get_if<std::shared_ptr<Image>>(&object)) {
+    const std::uint64_t bytes = (*image)->rgba.size();
+    if (auto room = check_image_room(owner, bytes); !room) return std::unexpected(room.error());
+    return charged(std::move(*image), held(owner), &Held::image_bytes, bytes);
+  }
+  if (auto* item = std::get_if<std::shared_ptr<MenuItem>>(&object)) {
+    auto page = held(owner);
+    if (page->menu_items >= kMaxMenuItemsHeld) {
+      return std::unexpected("the page's menus already hold " + std::to_string(kMaxMenuItemsHeld) +
+                             " items, the most a page may have; close some first");
+    }
+    return charged(std::move(*item), std::move(page), &Held::menu_items, 1);
+  }
+  return object;
+}
+
+Resources::Rid Resources::enter(std::string_view owner, Object object) {
+  const Rid rid = next_rid_++;
+  entries_.emplace(rid, Entry{.owner = std::string(owner), .object = std::move(object)});
+  return rid;
+}
+
+std::expected<void, std::string> Resources::check_id_room(std::string_view owner) const {
   if (count(owner) >= kMaxResources) {
     return std::unexpected("the page already holds " + std::to_string(kMaxResources) +
                            " resources; close some with resources.close first");
   }
-  if (const auto* image = std::get_if<std::shared_ptr<Image>>(&object)) {
-    if (image_bytes(owner) + (*image)->rgba.size() > kMaxImageBytes) {
-      return std::unexpected("the page's images would take more than 256 MiB; close some first");
-    }
-  }
-  const Rid rid = next_rid_++;
-  entries_.emplace(rid, Entry{.owner = std::string(owner), .object = std::move(object)});
-  return rid;
+  return {};
+}
+
+std::expected<Resources::Rid, std::string> Resources::add(std::string_view owner, Object object) {
+  if (auto room = check_id_room(owner); !room) return std::unexpected(std::move(room.error()));
+  auto charged_object = counted(owner, std::move(object));
+  if (!charged_object) return std::unexpected(std::move(charged_object.error()));
+  return enter(owner, std::move(*charged_object));
 }
 
 std::expected<Resources::Rid, std::string> Resources::id_of(std::string_view owner,
@@ -47,7 +95,8 @@ std::expected<Resources::Rid, std::string> Resources::id_of(std::string_view own
     const auto* held = std::get_if<std::shared_ptr<MenuItem>>(&entry.object);
     if (entry.owner == owner && held != nullptr && *held == item) return rid;
   }
-  return add(owner, item);
+  if (auto room = check_id_room(owner); !room) return std::unexpected(std::move(room.error()));
+  return enter(owner, item);
 }
 
 std::expected<const Resources::Object*, std::string> Resources::find(std::string_view owner,
@@ -105,10 +154,12 @@ std::optional<Resources::Rid> Resources::tray_rid(std::string_view owner,
   return std::nullopt;
 }
 
-void Resources::menus_changed() {
+void Resources::menu_changed(const MenuItem& item) {
   for (const auto& [rid, entry] : entries_) {
     const auto* tray = std::get_if<std::shared_ptr<Tray>>(&entry.object);
-    if (tray != nullptr && (*tray)->native) (*tray)->native->refresh_menu();
+    if (tray == nullptr || !(*tray)->native || !(*tray)->menu) continue;
+    const MenuItem& shown = *(*tray)->menu;
+    if (&shown == &item || menu_holds(shown, item)) (*tray)->native->menu_changed(item);
   }
 }
 
@@ -119,7 +170,7 @@ void Resources::activated(const std::shared_ptr<MenuItem>& item) {
   }
   if (item->kind == ItemKind::check) {
     item->checked = !item->checked;
-    menus_changed();
+    menu_changed(*item);
   }
   events_.emit_to(item->owner, kMenuEvent, Json{{"id", item->id}});
 }

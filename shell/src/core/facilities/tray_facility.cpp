@@ -3,6 +3,7 @@
 
 #include "shell/arguments.hpp"
 #include "shell/facilities.hpp"
+#include "shell/menu_shape.hpp"
 #include "shell/native_ui.hpp"
 #include "shell/resources.hpp"
 
@@ -37,6 +38,9 @@ std::expected<std::shared_ptr<MenuItem>, std::string> menu_arg(const Arguments& 
   if ((*menu)->kind != ItemKind::menu) {
     return std::unexpected(args.invalid("menu", "a tray icon's menu must be a Menu"));
   }
+  if (auto shape = check_menu_shape(**menu); !shape) {
+    return std::unexpected(args.invalid("menu", shape.error()));
+  }
   return *menu;
 }
 
@@ -63,17 +67,16 @@ std::expected<void, std::string> set_icon(const Arguments& args, FacilityContext
   return {};
 }
 
-// Reads every option of a new tray icon.
 std::expected<void, std::string> read_options(const Arguments& args, FacilityContext& context,
                                               Tray& tray) {
   if (auto icon = set_icon(args, context, tray); !icon) return icon;
   auto menu = menu_arg(args, context);
   if (!menu) return std::unexpected(std::move(menu.error()));
   tray.menu = std::move(*menu);
-  auto tooltip = args.optional_text("tooltip");
+  auto tooltip = args.optional_text("tooltip", kMaxMenuText);
   if (!tooltip) return std::unexpected(std::move(tooltip.error()));
   tray.tooltip = std::move(*tooltip);
-  auto title = args.optional_text("title");
+  auto title = args.optional_text("title", kMaxMenuText);
   if (!title) return std::unexpected(std::move(title.error()));
   tray.title = std::move(*title);
   auto on_left = args.optional_flag("showMenuOnLeftClick");
@@ -92,7 +95,7 @@ void tray_new(Invoke& call, FacilityContext& context) {
   const Arguments args = arguments(call);
   auto tray = std::make_shared<Tray>();
   tray->owner = std::string(owner(context));
-  auto id = args.optional_text("id");
+  auto id = args.optional_text("id", kMaxMenuText);
   if (!id) return call.reply.reject(id.error());
   if (*id && context.resources.tray_rid(owner(context), **id)) {
     return call.reply.reject(
@@ -151,7 +154,7 @@ OperationBody change(Change apply) {
 Change optional_text_change(std::string key, std::optional<std::string> Tray::* field) {
   return [key = std::move(key), field](const Arguments& args, FacilityContext&,
                                        Tray& tray) -> std::expected<void, std::string> {
-    auto text = args.optional_text(key);
+    auto text = args.optional_text(key, kMaxMenuText);
     if (!text) return std::unexpected(std::move(text.error()));
     tray.*field = std::move(*text);
     return {};
@@ -195,7 +198,6 @@ Facility tray() {
           auto menu = menu_arg(args, context);
           if (!menu) return std::unexpected(std::move(menu.error()));
           tray.menu = std::move(*menu);
-          if (tray.native) tray.native->refresh_menu();
           return {};
         }));
   offer(facility, "tray.set_tooltip", change(optional_text_change("tooltip", &Tray::tooltip)));

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/bridge_protocol.hpp"
@@ -14,6 +15,7 @@ namespace shell::bridge {
 // The answers of one message are at most this large, whatever the page asks: the calls of a
 // message stop being run once their answers reach it, and go back to the page to be sent again.
 inline constexpr std::size_t kMaxAnswerBytes = std::size_t{64} * 1024 * 1024;
+inline constexpr std::string_view kAnswerTooLarge = "the answer is larger than the 64 MiB limit";
 
 // The replies to the calls of one message. When every call has answered (or been dropped, which
 // rejects it, or been handed back unrun), `send` gets the encoded answers of all of them, once.

@@ -55,6 +55,14 @@ struct Accelerator {
 
 // One node of the menu model. A menu and a submenu hold items; the others are leaves.
 struct MenuItem {
+  MenuItem() = default;
+  MenuItem(const MenuItem&) = delete;
+  MenuItem& operator=(const MenuItem&) = delete;
+  MenuItem(MenuItem&&) = delete;
+  MenuItem& operator=(MenuItem&&) = delete;
+  // Takes its submenus down one after another, never one stack frame per level of nesting.
+  ~MenuItem();
+
   std::string owner;  // the window whose page made it, where its events go
   ItemKind kind = ItemKind::normal;
   std::string id;
@@ -75,8 +83,8 @@ class NativeTray {
   virtual ~NativeTray() = default;
   // The tray's own fields changed: show them as they are now.
   virtual void refresh() = 0;
-  // Its menu, or an item in it, changed. The desktop's ids of the items may change with it.
-  virtual void refresh_menu() = 0;
+  // `item` in its menu (or the menu itself) changed: its own fields, or the items it holds.
+  virtual void menu_changed(const MenuItem& item) = 0;
 };
 
 struct Tray {
@@ -100,9 +108,14 @@ std::expected<Accelerator, std::string> parse_accelerator(std::string_view text)
 // Why an image of that size is not kept, or nothing.
 std::expected<void, std::string> check_image_size(std::uint64_t width, std::uint64_t height);
 
+// The most progressive JPEG scans decoded: each scan is a pass over the whole picture, and legal
+// files of a few megabytes may hold thousands.
+inline constexpr std::size_t kMaxJpegScans = 64;
+
 // Why `bytes` are not an image of a kind the shell decodes (PNG, ICO, JPEG), or are one that
-// declares a size beyond the kept one, read from its headers before any decoder sees it: a small
-// file may declare a huge image, and decoders allocate for the declared size.
-std::expected<void, std::string> check_image_file(std::span<const std::uint8_t> bytes);
+// declares a size beyond the kept one or more scans than `kMaxJpegScans`, read from its headers
+// before any decoder sees it: a small file may declare a huge image, and decoders allocate for the
+// declared size. Answers the bytes its largest declared picture takes once decoded.
+std::expected<std::uint64_t, std::string> check_image_file(std::span<const std::uint8_t> bytes);
 
 }  // namespace shell

@@ -22,9 +22,10 @@ inline constexpr std::string_view kMenuEvent = "shell:menu";
 inline constexpr std::string_view kTrayEvent = "shell:tray";
 
 // The images, menu items and tray icons that pages hold by id. An id is handed out once and
-// never reused. A page holds at most `kMaxResources` ids and `kMaxImageBytes` of images, and
-// loses them all when it is reloaded or left. An object lives while a page id or another object
-// (a menu its items, a tray its menu and icon) holds it.
+// never reused. A page holds at most `kMaxResources` ids, `kMaxImageBytes` of images and
+// `kMaxMenuItemsHeld` menu items, counted while they live, also inside menus and tray icons after
+// their ids are closed; it loses its ids when it is reloaded or left. An object lives while a page
+// id or another object (a menu its items, a tray its menu and icon) holds it.
 class Resources {
  public:
   using Rid = std::uint64_t;
@@ -33,13 +34,18 @@ class Resources {
 
   static constexpr std::size_t kMaxResources = 4096;
   static constexpr std::size_t kMaxImageBytes = std::size_t{256} * 1024 * 1024;
+  static constexpr std::size_t kMaxMenuItemsHeld = 16384;
 
   explicit Resources(Events& events) : events_(events) {}
   Resources(const Resources&) = delete;
   Resources& operator=(const Resources&) = delete;
   ~Resources();
 
+  // Hands out an id for a new object, counted against the page's bounds while it lives.
   std::expected<Rid, std::string> add(std::string_view owner, Object object);
+  // Why a picture of `bytes` more would pass the page's bound, or nothing: asked before decoding.
+  std::expected<void, std::string> check_image_room(std::string_view owner,
+                                                    std::uint64_t bytes) const;
   // The id the page `owner` holds for `item`, handing out a new one if it holds none.
   std::expected<Rid, std::string> id_of(std::string_view owner,
                                         const std::shared_ptr<MenuItem>& item);
@@ -69,8 +75,9 @@ class Resources {
   std::shared_ptr<MenuItem> set_menu(std::string_view owner, MenuRole role,
                                      std::shared_ptr<MenuItem> menu);
 
-  // A menu or item changed: every tray shows its menu anew.
-  void menus_changed();
+  // `item` changed: its own fields, or (a menu or submenu) which items it holds. Each tray whose
+  // menu holds it shows the change.
+  void menu_changed(const MenuItem& item);
 
   // From the desktop: the user picked `item` / acted on the tray `tray`.
   void activated(const std::shared_ptr<MenuItem>& item);
@@ -82,14 +89,24 @@ class Resources {
     Object object;
   };
 
+  // What a page's living objects take, whether it still holds their ids or not.
+  struct Held {
+    std::uint64_t image_bytes = 0;
+    std::uint64_t menu_items = 0;
+  };
+
   std::expected<const Object*, std::string> find(std::string_view owner, Rid rid) const;
   static std::string wrong_kind(Rid rid);
-  std::size_t image_bytes(std::string_view owner) const;
   std::size_t count(std::string_view owner) const;
+  std::expected<void, std::string> check_id_room(std::string_view owner) const;
+  std::shared_ptr<Held> held(std::string_view owner);
+  std::expected<Object, std::string> counted(std::string_view owner, Object object);
+  Rid enter(std::string_view owner, Object object);
 
   Events& events_;
   NativeUi* native_ui_ = nullptr;
   std::map<Rid, Entry> entries_;
+  std::map<std::string, std::shared_ptr<Held>, std::less<>> held_;
   std::map<std::pair<std::string, MenuRole>, std::shared_ptr<MenuItem>, std::less<>> role_menus_;
   Rid next_rid_ = 1;
 };
