@@ -9,12 +9,14 @@
 #include "dialog_guard.hpp"
 #include "file_drop.hpp"
 #include "gobject.hpp"
+#include "load_marks.hpp"
 #include "page_events.hpp"
 #include "page_guard.hpp"
 #include "page_loader.hpp"
 #include "page_scheme.hpp"
 #include "shell/origin.hpp"
 #include "shell/platform.hpp"
+#include "shell/startup_marks.hpp"
 #include "single_instance.hpp"
 #include "tray_desktop.hpp"
 #include "window.hpp"
@@ -53,9 +55,11 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
   if (!gtk_init_check(nullptr, nullptr)) {
     return std::unexpected("failed to initialize GTK: no display could be opened");
   }
+  mark_startup("display-opened");
   g_set_application_name(config.identity.product_name.c_str());
   gtk::SingleInstance instance(config.identity.identifier);
   if (instance.handed_over()) return {};
+  mark_startup("single-instance");
 
   const WindowConfig& window_config = config.windows.front();
   const bool dev_server = std::holds_alternative<DevServer>(config.page_source);
@@ -71,6 +75,8 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
   gtk::Bridge bridge(router, config);
   gtk::AppWindow window(window_config, config.security, context.get(), bridge.content(),
                         dev_server);
+  mark_startup("window");
+  gtk::LoadMarks load_marks(window.web_view());
   gtk::CommittedPage committed(window.web_view());
   bridge.attach(window, committed);
   const std::string origin = app_origin(config.page_source);
