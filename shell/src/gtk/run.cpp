@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "bridge.hpp"
 #include "committed_page.hpp"
@@ -52,14 +53,19 @@ gtk::GObjectPtr<WebKitWebContext> make_web_context(const Identity& identity, boo
 }  // namespace
 
 std::expected<void, std::string> run(const AppConfig& config, Router& router) {
+  // The session bus is asked for a running instance while GTK starts and the window is made; the
+  // answer is awaited before the page loads or the window shows, so that a later start hands
+  // over without showing a window of its own.
+  std::optional<gtk::SingleInstance> instance;
+  std::jthread instance_check([&instance, &config] {
+    instance.emplace(config.identity.identifier);
+    mark_startup("single-instance");
+  });
   if (!gtk_init_check(nullptr, nullptr)) {
     return std::unexpected("failed to initialize GTK: no display could be opened");
   }
   mark_startup("display-opened");
   g_set_application_name(config.identity.product_name.c_str());
-  gtk::SingleInstance instance(config.identity.identifier);
-  if (instance.handed_over()) return {};
-  mark_startup("single-instance");
 
   const WindowConfig& window_config = config.windows.front();
   const bool dev_server = std::holds_alternative<DevServer>(config.page_source);
@@ -84,7 +90,6 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
                        page_url(config.page_source, window_config.page));
   g_signal_connect(window.native(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk::WindowHandling handling(window, bridge);
-  instance.on_activate([&window] { window.raise(); });
 
   Events& events = router.events();
   gtk::PageEvents page_events(events, router.resources(), window, committed, config);
@@ -100,6 +105,9 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
                       });
   }
 
+  instance_check.join();
+  if (instance->handed_over()) return {};
+  instance->on_activate([&window] { window.raise(); });
   gtk::PageLoader loader(window.web_view(), config);
   window.present(window_config);
   gtk_main();
