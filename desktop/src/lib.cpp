@@ -9,7 +9,7 @@
 #include "app_config.hpp"
 #include "commands/app_state.hpp"
 #include "commands/dispatcher.hpp"
-#include "shell/app.hpp"
+#include "shell/builder.hpp"
 #include "shell/startup_marks.hpp"
 #include "startup_thread.hpp"
 #include "vpn/windows/tunnel_controller.hpp"

@@ -136,7 +136,7 @@ HRESULT PagePolicy::on_script_dialog(ICoreWebView2ScriptDialogOpeningEventArgs* 
   args->get_Kind(&kind);
   args->get_Message(&text);
   const std::wstring message = wide(text);
-  const std::wstring title = windows::to_utf16(window_.state().title).value_or(L"");
+  const std::wstring title = to_utf16(window_.state().title).value_or(L"");
   switch (kind) {
     case COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT:
       MessageBoxW(window_.native(), message.c_str(), title.c_str(), MB_OK);

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "shell/router.hpp"
-#include "shell/win32/window.hpp"
 #include "webview2.hpp"
+#include "win32/window.hpp"
 
 namespace shell::win32 {
 

@@ -2,12 +2,12 @@
 // objbase.h needs the base Windows types in front of it.
 #include <objbase.h>
 
+#include "native_ui.hpp"
 #include "shell/platform.hpp"
-#include "shell/win32/single_instance.hpp"
-#include "shell/win32/window.hpp"
 #include "shell/windows_text.hpp"
-#include "tray_desktop.hpp"
 #include "web_view.hpp"
+#include "win32/single_instance.hpp"
+#include "win32/window.hpp"
 
 namespace shell::platform {
 
@@ -43,7 +43,7 @@ std::expected<void, std::string> run_message_loop() {
     DispatchMessageW(&message);
   }
   if (received < 0) {
-    return std::unexpected("the event loop failed: " + windows::os_error_text(GetLastError()));
+    return std::unexpected("the event loop failed: " + win32::os_error_text(GetLastError()));
   }
   return {};
 }
@@ -64,8 +64,8 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
   if (!window) return std::unexpected(window.error());
   instance.adopt((*window)->native());
   // Goes before the window, and takes every tray icon out of the notification area as it goes.
-  auto desktop = win32::Win32Desktop::create(**window, router.resources());
-  if (!desktop) return std::unexpected(desktop.error());
+  auto native_ui = win32::Win32NativeUi::create(**window, router.resources());
+  if (!native_ui) return std::unexpected(native_ui.error());
   // On failure the window is destroyed on the way out: none is left open.
   auto web_view = win32::attach_web_view(**window, config, router);
   if (!web_view) return std::unexpected(web_view.error());

@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "bridge.hpp"
-#include "dev_server_page.hpp"
 #include "page_policy.hpp"
 #include "page_requests.hpp"
+#include "shell/dev_server_page.hpp"
 #include "shell/origin.hpp"
 #include "shell/platform.hpp"
 #include "shell/windows_text.hpp"
@@ -38,7 +38,7 @@ std::expected<void, std::string> wait_for(const Created& created) {
       return std::unexpected(std::string("the window was closed before its web view was ready"));
     }
     if (received < 0) {
-      return std::unexpected("the event loop failed: " + windows::os_error_text(GetLastError()));
+      return std::unexpected("the event loop failed: " + os_error_text(GetLastError()));
     }
     TranslateMessage(&message);
     DispatchMessageW(&message);
@@ -52,8 +52,8 @@ std::expected<void, std::string> wait_for(const Created& created) {
 ComPtr<ICoreWebView2EnvironmentOptions> environment_options(const PageSource& source) {
   auto options = Microsoft::WRL::Make<CoreWebView2EnvironmentOptions>();
   if (!options || !std::holds_alternative<PageFolder>(source)) return options;
-  const std::wstring scheme = windows::to_utf16(kPageScheme).value_or(L"");
-  const std::wstring origin = windows::to_utf16(app_origin(source)).value_or(L"");
+  const std::wstring scheme = to_utf16(kPageScheme).value_or(L"");
+  const std::wstring origin = to_utf16(app_origin(source)).value_or(L"");
   auto registration = Microsoft::WRL::Make<CoreWebView2CustomSchemeRegistration>(scheme.c_str());
   ComPtr<ICoreWebView2EnvironmentOptions4> with_schemes;
   if (!registration ||
@@ -102,8 +102,7 @@ class WebView2Host final : public WebView, public HostedView {
         config_(config),
         dev_server_(std::holds_alternative<DevServer>(config.page_source)),
         origin_(app_origin(config.page_source)),
-        url_(windows::to_utf16(page_url(config.page_source, config.windows.front().page))
-                 .value_or(L"")),
+        url_(to_utf16(page_url(config.page_source, config.windows.front().page)).value_or(L"")),
         environment_(std::move(created.environment)),
         controller_(std::move(created.controller)) {}
 
@@ -117,7 +116,7 @@ class WebView2Host final : public WebView, public HostedView {
     }
     auto gestures = GestureChannel::open();
     if (!gestures) return std::unexpected(gestures.error());
-    const auto script = windows::to_utf16(Bridge::page_script(router, config_, *gestures));
+    const auto script = to_utf16(Bridge::page_script(router, config_, *gestures));
     if (!script) return std::unexpected(std::string("the page scripts are not UTF-8 text"));
     view_->AddScriptToExecuteOnDocumentCreated(script->c_str(), nullptr);
 
@@ -201,7 +200,7 @@ class WebView2Host final : public WebView, public HostedView {
       return S_OK;
     }
     const auto& server = std::get<DevServer>(config_.page_source);
-    const auto notice = windows::to_utf16(dev_server_down_page(server.url));
+    const auto notice = to_utf16(dev_server_down_page(server.url));
     policy_->allow_next_navigation();
     if (notice) view_->NavigateToString(notice->c_str());
     retrying_ =
