@@ -1,11 +1,14 @@
 // The reference program for the benchmarks: the plainest use of this web view that does what the
 // application does. One window, the bench page from a custom scheme, one script-message handler
-// with reply that answers get_connection_status. Nothing is tuned: replies go back as objects
+// with reply that answers get_connection_status and takes connect_tunnel, whose names then show in
+// the status (the benchmark's large answers). Nothing is tuned: replies go back as objects
 // built with jsc_value_new_from_json, one message per call, default settings.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -41,6 +44,7 @@ constexpr const char* kScheme = "bench";
 constexpr const char* kPage = "bench://localhost/index.html";
 constexpr const char* kHandler = "bare";
 constexpr std::string_view kStatusCommand = "get_connection_status";
+constexpr std::string_view kConnectCommand = "connect_tunnel";
 
 // The application's answer to get_connection_status at start-up, taken from its dispatcher when
 // this program is built.
@@ -87,21 +91,56 @@ void serve_page_file(WebKitURISchemeRequest* request, gpointer data) {
                                    std::string(mime_type_of(*file)).c_str());
 }
 
+// The status after connect_tunnel: the arguments' texts under the status's names.
+std::string connected_status(JSCValue* args) {
+  std::string status = R"({"state":"connected")";
+  for (const char* key : {"serverId", "serverName", "serverCity", "countryCode"}) {
+    GObjectPtr<JSCValue> value(jsc_value_object_get_property(args, key));
+    status += std::string(",\"") + key + "\":" + GText(jsc_value_to_json(value.get(), 0)).get();
+  }
+  return status + R"(,"isRealTunnelActive":false})";
+}
+
 gboolean answer_message(WebKitUserContentManager*, JSCValue* message,
-                        WebKitScriptMessageReply* reply, gpointer) {
+                        WebKitScriptMessageReply* reply, gpointer data) {
+  auto& status = *static_cast<std::string*>(data);
   std::string command;
   if (jsc_value_is_object(message)) {
     GObjectPtr<JSCValue> name(jsc_value_object_get_property(message, "command"));
     if (jsc_value_is_string(name.get())) command = GText(jsc_value_to_string(name.get())).get();
+  }
+  JSCContext* context = jsc_value_get_context(message);
+  if (command == kConnectCommand) {
+    GObjectPtr<JSCValue> args(jsc_value_object_get_property(message, "args"));
+    status = connected_status(args.get());
+    GObjectPtr<JSCValue> value(jsc_value_new_null(context));
+    webkit_script_message_reply_return_value(reply, value.get());
+    return TRUE;
   }
   if (command != kStatusCommand) {
     webkit_script_message_reply_return_error_message(reply,
                                                      ("Command " + command + " not found").c_str());
     return TRUE;
   }
-  GObjectPtr<JSCValue> value(jsc_value_new_from_json(jsc_value_get_context(message), kStatusJson));
+  GObjectPtr<JSCValue> value(jsc_value_new_from_json(context, status.c_str()));
   webkit_script_message_reply_return_value(reply, value.get());
   return TRUE;
+}
+
+// The start-up phases this program shares with the application, told to the benchmark in the
+// application's form when SHELL_STARTUP_MARKS is set.
+void mark_startup(const char* phase) {
+  static const bool wanted = std::getenv("SHELL_STARTUP_MARKS") != nullptr;
+  if (!wanted) return;
+  const auto since_boot = std::chrono::steady_clock::now().time_since_epoch();
+  std::fprintf(stderr, "startup-mark %s %lld\n", phase,
+               static_cast<long long>(
+                   std::chrono::duration_cast<std::chrono::microseconds>(since_boot).count()));
+}
+
+void mark_load(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer /*data*/) {
+  if (event == WEBKIT_LOAD_STARTED) mark_startup("load-started");
+  if (event == WEBKIT_LOAD_COMMITTED) mark_startup("committed");
 }
 
 }  // namespace
@@ -111,15 +150,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s PAGE_FOLDER\n", argv[0]);
     return 2;
   }
+  mark_startup("main");
   gtk_init(&argc, &argv);
+  mark_startup("display-opened");
   auto page_folder = std::filesystem::absolute(argv[1]);
+  std::string status = kStatusJson;
 
   webkit_web_context_register_uri_scheme(webkit_web_context_get_default(), kScheme, serve_page_file,
                                          &page_folder, nullptr);
 
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   const std::string signal = std::string("script-message-with-reply-received::") + kHandler;
-  g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(answer_message), nullptr);
+  g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(answer_message), &status);
   webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), kHandler,
                                                                          nullptr);
 
@@ -130,6 +172,8 @@ int main(int argc, char** argv) {
 
   GtkWidget* view = webkit_web_view_new_with_user_content_manager(content.get());
   gtk_container_add(GTK_CONTAINER(window), view);
+  mark_startup("window");
+  g_signal_connect(view, "load-changed", G_CALLBACK(mark_load), nullptr);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), kPage);
   gtk_widget_show_all(window);
 

@@ -1,5 +1,5 @@
 // Measures the native bridge from the page: the first call at start-up, sequential round trips
-// and many calls at once. It reports to the bench driver, when one is listening, and shows the
+// and many calls at once, or, when the driver asks for them, large answers. It reports to the bench driver, when one is listening, and shows the
 // figures in the page.
 "use strict";
 
@@ -8,6 +8,8 @@
   const kWarmUp = 200;
   const kSequential = 2000;
   const kConcurrent = 2000;
+  // Four texts of 4 MiB in the status make each of its answers 16 MiB.
+  const kLargeField = 4 * 1024 * 1024;
 
   // The application's bridge when the page runs in it, else the bare web view's message handler.
   const invoke = window.orvane
@@ -16,6 +18,7 @@
         window.webkit.messageHandlers.bare.postMessage({ command, args: args ?? {} });
 
   const driver = typeof window.benchDriver === "string" ? window.benchDriver : null;
+  const largeCalls = typeof window.benchLargeCalls === "number" ? window.benchLargeCalls : 0;
   const report = async (what, body) => {
     if (!driver) return;
     const response = await fetch(driver + "/" + what, {
@@ -109,6 +112,38 @@
     return total;
   };
 
+  // When the page was first painted, on the clock of Date.now(); null where the web view does not
+  // tell.
+  const firstPaintAt = () => {
+    const paints = performance.getEntriesByType("paint");
+    if (paints.length === 0) return null;
+    return performance.timeOrigin + Math.min(...paints.map((entry) => entry.startTime));
+  };
+
+  const large = async () => {
+    const reply = await invoke(kCommand);
+    if (reply === null || typeof reply !== "object" || reply.serverName?.length !== kLargeField) {
+      throw new Error("unexpected large answer");
+    }
+  };
+
+  const runLarge = async () => {
+    const text = (letter) => letter.repeat(kLargeField);
+    await invoke("connect_tunnel", {
+      serverId: text("a"),
+      serverName: text("b"),
+      serverCity: text("c"),
+      countryCode: text("d"),
+    });
+    let start = performance.now();
+    await large();
+    const oneMs = performance.now() - start;
+    start = performance.now();
+    for (let i = 0; i < largeCalls; i++) await large();
+    const inARowMs = performance.now() - start;
+    return { largeOneMs: oneMs, largeInARowMs: inARowMs };
+  };
+
   const show = (text) => {
     document.getElementById("out").textContent = text;
   };
@@ -117,7 +152,13 @@
     await call();
     const firstAnswerAt = Date.now();
     // The driver answers once it has taken its after-load measurements.
-    await report("ready", { firstAnswerAt });
+    await report("ready", { firstAnswerAt, scriptsRunAt: window.benchScriptsRunAt });
+    if (largeCalls > 0) {
+      const results = await runLarge();
+      show(JSON.stringify(results, null, 2));
+      await report("large", results);
+      return;
+    }
 
     calibrate();
     await timedCalls(kWarmUp);
@@ -134,6 +175,7 @@
       concurrentTotalMs: concurrentTotal,
       tickLengthMs: tickLength,
       spinsPerTick: median(wholeTicks),
+      firstPaintAt: firstPaintAt(),
     };
     show(JSON.stringify(results, null, 2));
     await report("results", results);

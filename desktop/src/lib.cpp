@@ -10,6 +10,7 @@
 #include "commands/app_state.hpp"
 #include "commands/dispatcher.hpp"
 #include "shell/builder.hpp"
+#include "shell/startup_marks.hpp"
 #include "startup_thread.hpp"
 #include "vpn/windows/tunnel_controller.hpp"
 
@@ -56,6 +57,7 @@ std::expected<void, std::string> start(const Startup& startup) {
     return std::unexpected("the generated configuration failed during its creation: " +
                            built.failure);
   }
+  shell::mark_startup("configured");
   if (auto ran = std::move(builder).run(std::move(*built.config)); !ran) {
     return std::unexpected("error while running Orvane VPN desktop application: " + ran.error());
   }

@@ -167,11 +167,23 @@ void write_server(std::string& out, const VpnServer& server) {
 constexpr std::size_t kStatusReserve = 320;
 constexpr std::size_t kServerReserve = 320;
 
+// The status's texts as they stand, before escapes: reserved up front, a text of many MiB is not
+// copied again each time the output doubles.
+std::size_t texts_size(const ConnectionStatus& status) {
+  std::size_t size = 0;
+  for (const auto* text :
+       {&status.server_id, &status.server_name, &status.server_city, &status.country_code,
+        &status.tunnel_ip, &status.public_ip, &status.error_message}) {
+    if (*text) size += (*text)->size();
+  }
+  return size;
+}
+
 }  // namespace
 
 std::string to_json(const ConnectionStatus& status) {
   std::string out;
-  out.reserve(kStatusReserve);
+  out.reserve(kStatusReserve + texts_size(status));
   {
     ObjectWriter object(out);
     object.text("state", wire_name(status.state));

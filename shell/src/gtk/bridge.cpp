@@ -28,6 +28,19 @@ struct UserScriptUnref {
 };
 using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
 
+void free_answers(gpointer answers) {
+  delete static_cast<std::string*>(answers);  // NOLINT(cppcoreguidelines-owning-memory): the
+                                              // bytes own it
+}
+
+// The answers' own memory, handed over: an answer of many MiB is not copied once more on its way.
+GBytesPtr bytes_of(std::string answers) {
+  auto owned = std::make_unique<std::string>(std::move(answers));
+  const void* data = owned->data();
+  const auto size = owned->size();
+  return GBytesPtr(g_bytes_new_with_free_func(data, size, &free_answers, owned.release()));
+}
+
 constexpr std::string_view kNotOwnPage =
     "the calls of a page other than the application's own are refused";
 
@@ -120,7 +133,7 @@ void Bridge::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
       std::move(*calls),
       [reply = ScriptReplyPtr(webkit_script_message_reply_ref(reply)),
        context = retain(jsc_value_get_context(value))](std::string answers) {
-        GBytesPtr bytes(g_bytes_new(answers.data(), answers.size()));
+        const auto bytes = bytes_of(std::move(answers));
         GObjectPtr<JSCValue> answer(jsc_value_new_string_from_bytes(context.get(), bytes.get()));
         webkit_script_message_reply_return_value(reply.get(), answer.get());
       },

@@ -3,12 +3,14 @@
 
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "bridge.hpp"
 #include "committed_page.hpp"
 #include "dialog_policy.hpp"
 #include "file_drop.hpp"
 #include "gobject.hpp"
+#include "load_marks.hpp"
 #include "native_ui.hpp"
 #include "page_events.hpp"
 #include "page_loader.hpp"
@@ -16,6 +18,7 @@
 #include "page_requests.hpp"
 #include "shell/origin.hpp"
 #include "shell/platform.hpp"
+#include "shell/startup_marks.hpp"
 #include "single_instance.hpp"
 #include "window.hpp"
 #include "window_handling.hpp"
@@ -56,13 +59,20 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
   if (!desktop_entry.empty()) g_set_prgname(desktop_entry.c_str());
   // Before GTK starts, which takes the launcher's startup id out of the environment.
   const gtk::Activation this_start = gtk::Activation::of_this_start();
+  // The session bus is asked for a running instance while GTK starts and the window is made; the
+  // answer is awaited before the page loads or the window shows, so that a later start hands
+  // over without showing a window of its own.
+  std::optional<gtk::SingleInstance> instance;
+  std::jthread instance_check([&instance, &config, &this_start] {
+    instance.emplace(config.identity.identifier, this_start);
+    mark_startup("single-instance");
+  });
   if (!gtk_init_check(nullptr, nullptr)) {
     return std::unexpected("failed to initialize GTK: no display could be opened");
   }
+  mark_startup("display-opened");
   if (!desktop_entry.empty()) gdk_set_program_class(desktop_entry.c_str());
   g_set_application_name(config.identity.product_name.c_str());
-  gtk::SingleInstance instance(config.identity.identifier, this_start);
-  if (instance.handed_over()) return {};
 
   const WindowConfig& window_config = config.windows.front();
   const bool dev_server = std::holds_alternative<DevServer>(config.page_source);
@@ -78,6 +88,8 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
   gtk::Bridge bridge(router, config);
   gtk::AppWindow window(window_config, config.security, context.get(), bridge.content(),
                         dev_server);
+  mark_startup("window");
+  gtk::LoadMarks load_marks(window.web_view());
   gtk::CommittedPage committed(window.web_view());
   bridge.attach(window, committed);
   const std::string origin = app_origin(config.page_source);
@@ -85,7 +97,6 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
                        page_url(config.page_source, window_config.page));
   g_signal_connect(window.native(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk::WindowHandling handling(window, bridge);
-  instance.on_activate([&window](const gtk::Activation& activation) { window.raise(activation); });
 
   Events& events = router.events();
   gtk::PageEvents page_events(events, router.resources(), window, committed, config);
@@ -101,6 +112,9 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
                       });
   }
 
+  instance_check.join();
+  if (instance->handed_over()) return {};
+  instance->on_activate([&window](const gtk::Activation& activation) { window.raise(activation); });
   gtk::PageLoader loader(window.web_view(), config);
   window.present(window_config);
   gtk_main();
