@@ -172,7 +172,17 @@ void AppWindow::fit_view() const {
   if (view_ == nullptr || window_ == nullptr) return;
   RECT client{};
   GetClientRect(window_, &client);
+  // The web view's child window takes every pointer event over it, the parent's hit test never
+  // sees them: while the edges resize the window, the view leaves their band to the parent.
+  if (has_resize_band()) {
+    const int band = frame_thickness(GetDpiForWindow(window_));
+    InflateRect(&client, -band, -band);
+  }
   view_->fit(client);
+}
+
+bool AppWindow::has_resize_band() const {
+  return !config_.decorations && config_.resizable && !IsZoomed(window_) && !fullscreen_;
 }
 
 void AppWindow::set_fullscreen(bool fullscreen) {
@@ -306,9 +316,7 @@ LRESULT AppWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       break;
     case WM_NCHITTEST:
-      if (frameless && config_.resizable && !IsZoomed(window) && !fullscreen_) {
-        return hit_test(lparam);
-      }
+      if (has_resize_band()) return hit_test(lparam);
       break;
     case WM_GETMINMAXINFO:
       limit_tracking_size(*reinterpret_cast<MINMAXINFO*>(lparam));

@@ -147,11 +147,32 @@ class View final : public Object<StubICoreWebView2_4> {
 #undef STAND_IN_REMOVE
 };
 
+// The runtime's own window, a child of the host's window over the controller's bounds: it takes
+// the pointer over the page (answering every hit test with HTCLIENT), the focus and the painting.
+HWND create_view_window(HWND parent) {
+  static const bool registered = [] {
+    WNDCLASSW view_class{};
+    view_class.lpfnWndProc = &DefWindowProcW;
+    view_class.hInstance = GetModuleHandleW(nullptr);
+    view_class.lpszClassName = L"StandInWebView";
+    view_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    return RegisterClassW(&view_class) != 0;
+  }();
+  if (!registered) return nullptr;
+  return CreateWindowExW(0, L"StandInWebView", L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent,
+                         nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
 class Controller final : public Object<StubICoreWebView2Controller> {
  public:
-  Controller() : Object({&IID_ICoreWebView2Controller}) {}
+  explicit Controller(HWND parent)
+      : Object({&IID_ICoreWebView2Controller}), window_(create_view_window(parent)) {
+    record().view_window = window_;
+  }
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
     record().bounds.push_back(bounds);
+    SetWindowPos(window_, nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
+                 bounds.bottom - bounds.top, SWP_NOZORDER | SWP_NOACTIVATE);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) override {
@@ -160,11 +181,21 @@ class Controller final : public Object<StubICoreWebView2Controller> {
   }
   HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override {
     record().visible = visible != FALSE;
+    ShowWindow(window_, visible != FALSE ? SW_SHOWNA : SW_HIDE);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override {
+    SetFocus(window_);
+    return S_OK;
+  }
+  // The runtime's window goes with the controller; a parent already destroyed took it along
+  // while the page still ran in it.
   HRESULT STDMETHODCALLTYPE Close() override {
+    if (IsWindow(window_) == FALSE) {
+      std::fprintf(stderr, "FAIL: the controller was closed after its parent window was gone\n");
+    }
+    DestroyWindow(window_);
     record().closed = true;
     return S_OK;
   }
@@ -173,6 +204,9 @@ class Controller final : public Object<StubICoreWebView2Controller> {
     the_view->AddRef();
     return S_OK;
   }
+
+ private:
+  HWND window_;
 };
 
 class ResourceResponse final : public Object<StubICoreWebView2WebResourceResponse> {
@@ -207,9 +241,9 @@ class Environment final : public Object<StubICoreWebView2Environment> {
     record().parent = parent;
     ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> kept(handler);
     // As the runtime does, the controller arrives later, on the message loop.
-    later(0, [kept] {
+    later(0, [kept, parent] {
       the_view = make<View>();
-      auto controller = make<Controller>();
+      auto controller = make<Controller>(parent);
       kept->Invoke(S_OK, controller.Get());
     });
     return S_OK;
@@ -323,6 +357,26 @@ void later(UINT delay, std::function<void()> step) {
   const UINT_PTR timer = next_timer++;
   SetTimer(step_window(), timer, delay, nullptr);
   steps()[timer] = std::move(step);
+}
+
+void save_document_scripts() {
+  HMODULE self = nullptr;
+  GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCWSTR>(&save_document_scripts), &self);
+  std::wstring path(MAX_PATH, L'\0');
+  path.resize(GetModuleFileNameW(self, path.data(), MAX_PATH));
+  path = path.substr(0, path.find_last_of(L'\\') + 1) + L"document_script.js";
+  std::string text;
+  for (const auto& script : record().scripts) text += utf8(script);
+  FILE* file = _wfopen(path.c_str(), L"wb");
+  if (file == nullptr) {
+    std::fprintf(stderr, "FAIL: the document script could not be saved to %s\n",
+                 utf8(path).c_str());
+    return;
+  }
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
 }
 
 std::string response_headers(ICoreWebView2WebResourceResponse* response) {

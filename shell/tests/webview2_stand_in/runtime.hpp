@@ -73,6 +73,7 @@ struct Record {
   BOOL scheme_has_authority = FALSE;
   std::vector<std::wstring> scheme_origins;
   HWND parent = nullptr;
+  HWND view_window = nullptr;  // the runtime's child window over the controller's bounds
   std::map<std::string, BOOL> settings;
   std::vector<std::wstring> scripts;
   std::vector<std::wstring> navigations;
@@ -102,6 +103,10 @@ ICoreWebView2* view();
 
 // Calls `step` from the message loop, after `delay` milliseconds.
 void later(UINT delay, std::function<void()> step);
+
+// Writes the document scripts the host added, as the runtime would run them, to
+// document_script.js beside the stand-in, for the page-side tests in a real browser.
+void save_document_scripts();
 
 // The header lines of a response the host made through the environment.
 std::string response_headers(ICoreWebView2WebResourceResponse* response);

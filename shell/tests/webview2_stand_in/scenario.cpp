@@ -6,6 +6,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,18 @@ bool same(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// The app's window is frameless and resizable: restored, the page leaves the resize band free.
+int resize_band() {
+  const UINT dpi = GetDpiForWindow(record().parent);
+  return GetSystemMetricsForDpi(SM_CXFRAME, dpi) + GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi);
+}
+
+RECT expected_view_bounds() {
+  RECT client = client_rect();
+  if (IsZoomed(record().parent) == FALSE) InflateRect(&client, -resize_band(), -resize_band());
+  return client;
+}
+
 std::optional<std::wstring> opened_address() {
   wchar_t value[512] = {};
   DWORD size = sizeof value;
@@ -156,9 +169,9 @@ void set_up_checks() {
   if (!r.scripts.empty()) {
     const std::wstring& script = r.scripts.front();
     check(script.starts_with(
-              L"if (window.top === window && location.protocol + \"//\" + location.host === \"" +
+              L"\"use strict\";\nif (window.top === window && location.protocol + \"//\" + location.host === \"" +
               app_origin() + L"\")"),
-          "the scripts run only in the app's top document");
+          "the scripts are strict and run only in the app's top document");
     check(script.find(L"Object.defineProperty(window, \"orvane\"") != std::wstring::npos &&
               script.find(L"webview.postMessage(") != std::wstring::npos,
           "the bridge and its transport are injected");
@@ -174,8 +187,8 @@ void set_up_checks() {
   check(r.navigations.size() == 1 && r.navigations.front() == app_origin() + L"/index.html",
         "the page source is loaded: " + utf8(r.navigations.front()));
   check(r.visible, "the web view is shown");
-  check(!r.bounds.empty() && same(r.bounds.back(), client_rect()),
-        "the web view fills the client area");
+  check(!r.bounds.empty() && same(r.bounds.back(), expected_view_bounds()),
+        "the web view fills the client area but the resize band");
   check(IsWindowVisible(r.parent) != FALSE, "the window is shown once the page is loading");
   if (dev) {
     check(r.filters.empty() && r.scheme.empty(), "no page scheme from a development server");
@@ -281,9 +294,15 @@ void event_checks() {
                                              {"position", {{"x", 30}, {"y", 40}}}},
         "dropped files arrive as the file-drop event");
 
+  const auto tray = call(Json::array({Json::array({24, "tray.new", 0, Json{{"id", "vpn"}}})}));
+  check(tray && (*tray)[0][1] == 1, "the page makes its tray icon: " + (tray ? tray->dump() : ""));
   content_loading();
   call(Json::array({Json::array({23, "event.emit", 0, Json{{"event", "ping"}}})}));
   check(events_posted().size() == 2, "a new document drops the old page's listeners");
+  const auto again = call(Json::array({Json::array({25, "tray.new", 0, Json{{"id", "vpn"}}})}));
+  check(again && (*again)[0][1] == 1,
+        "a new document drops the old page's tray icon and makes its own: " +
+            (again ? again->dump() : ""));
 }
 
 void policy_checks() {
@@ -317,14 +336,10 @@ struct Step {
 // What the host's gesture script posts for `gesture`, read out of the document script as the
 // runtime would run it: "g<secret>:<gesture>".
 std::wstring gesture_message(std::wstring_view gesture) {
-  constexpr std::wstring_view kPost = L"post(\"g";
-  const std::wstring& script = record().scripts.front();
-  const auto at = script.find(kPost);
-  if (at == std::wstring::npos) return L"";
-  const auto start = at + kPost.size();
-  const auto end = script.find(L':', start);
-  if (end == std::wstring::npos) return L"";
-  return L"g" + script.substr(start, end - start) + L":" + std::wstring(gesture);
+  static const std::wregex kHead(L"\"(g[0-9a-f]{32}:)\"\\);\n");
+  std::wsmatch found;
+  if (!std::regex_search(record().scripts.front(), found, kHead)) return L"";
+  return found[1].str() + std::wstring(gesture);
 }
 
 RECT window_rect() {
@@ -406,12 +421,53 @@ std::vector<Step> gesture_steps() {
   };
 }
 
+// Windows sends the hit test to the window under the pointer, which is the runtime's child
+// wherever the page is: the edges must be found there, as a person's pointer finds them.
+void resize_edge_checks() {
+  HWND parent = record().parent;
+  ShowWindow(parent, SW_RESTORE);
+  SetForegroundWindow(parent);
+  RECT bounds{};
+  GetWindowRect(parent, &bounds);
+  const LONG middle_x = (bounds.left + bounds.right) / 2;
+  const LONG middle_y = (bounds.top + bounds.bottom) / 2;
+  struct Case {
+    std::string where;
+    POINT point;
+    LRESULT hit;
+  };
+  const std::vector<Case> cases = {
+      {"top-left corner", {bounds.left + 1, bounds.top + 1}, HTTOPLEFT},
+      {"top-right corner", {bounds.right - 2, bounds.top + 1}, HTTOPRIGHT},
+      {"bottom-left corner", {bounds.left + 1, bounds.bottom - 2}, HTBOTTOMLEFT},
+      {"bottom-right corner", {bounds.right - 2, bounds.bottom - 2}, HTBOTTOMRIGHT},
+      {"left edge", {bounds.left + 1, middle_y}, HTLEFT},
+      {"right edge", {bounds.right - 2, middle_y}, HTRIGHT},
+      {"top edge", {middle_x, bounds.top + 1}, HTTOP},
+      {"bottom edge", {middle_x, bounds.bottom - 2}, HTBOTTOM},
+      {"the page", {middle_x, middle_y}, HTCLIENT},
+  };
+  for (const auto& c : cases) {
+    HWND under = WindowFromPoint(c.point);
+    const LRESULT hit =
+        under == nullptr ? HTNOWHERE
+                         : SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(c.point.x, c.point.y));
+    check(hit == c.hit, "resize edges, " + c.where + ": hit " + std::to_string(hit));
+  }
+  check(WindowFromPoint(POINT{middle_x, middle_y}) == record().view_window,
+        "the runtime's child window is over the page");
+}
+
 std::vector<Step> common_steps() {
   auto recorder = std::make_shared<std::optional<MailtoRecorder>>();
   return {
       {"set-up",
        [] {
          return set_up_checks(), true;
+       }},
+      {"resize edges",
+       [] {
+         return resize_edge_checks(), true;
        }},
       {"calls",
        [] {
@@ -463,10 +519,12 @@ std::vector<Step> common_steps() {
          const RECT before = client_rect();
          SetWindowPos(record().parent, nullptr, 10, 10, before.right + 60, before.bottom + 40,
                       SWP_NOZORDER);
-         check(same(record().bounds.back(), client_rect()) && !same(client_rect(), before),
+         check(same(record().bounds.back(), expected_view_bounds()) &&
+                   !same(client_rect(), before),
                "the web view follows a resize");
          ShowWindow(record().parent, SW_MAXIMIZE);
-         check(same(record().bounds.back(), client_rect()), "the web view follows a maximise");
+         check(same(record().bounds.back(), client_rect()),
+               "maximised, the web view fills the whole client area");
          const auto answers =
              call(Json::array({Json::array({40, "window.is_fullscreen", 0, Json::object()}),
                                Json::array({41, "window.theme", 0, Json::object()})}));
@@ -538,6 +596,7 @@ void run_from(std::shared_ptr<std::vector<Step>> steps, std::size_t index, int w
 }  // namespace
 
 void start_scenario() {
+  save_document_scripts();
   run_from(std::make_shared<std::vector<Step>>(steps_for_build()), 0, 0);
 }
 

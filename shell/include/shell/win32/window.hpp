@@ -78,6 +78,8 @@ class AppWindow final : public Window {
   SIZE window_size_for(Size content, UINT dpi) const;
 
   void fit_view() const;
+  // Frameless, resizable and neither maximised nor fullscreen: the edges resize the window.
+  bool has_resize_band() const;
 
   WindowConfig config_;
   DWORD style_ = 0;
