@@ -11,7 +11,8 @@ std::string only_in_app_document(std::string_view script, std::string_view app_o
   // Strict from the first statement: no function of the shell's gives its caller or itself away
   // to a page that inspects the stack.
   std::string guarded =
-      "\"use strict\";\nif (window.top === window && location.protocol + \"//\" + location.host === ";
+      "\"use strict\";\nif (window.top === window && location.protocol + \"//\" + location.host "
+      "=== ";
   guarded += Json(std::string(app_origin)).dump();
   guarded += ") {\n";
   guarded += script;

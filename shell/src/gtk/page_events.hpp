@@ -16,8 +16,7 @@ namespace shell::gtk {
 // the page's listeners and resources when another document replaces it.
 class PageEvents {
  public:
-  PageEvents(Router& router, AppWindow& window, const CommittedPage& page,
-             const AppConfig& config);
+  PageEvents(Router& router, AppWindow& window, const CommittedPage& page, const AppConfig& config);
   PageEvents(const PageEvents&) = delete;
   PageEvents& operator=(const PageEvents&) = delete;
   ~PageEvents();

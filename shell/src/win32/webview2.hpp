@@ -43,6 +43,7 @@ SHELL_WEBVIEW2_INTERFACE(ICoreWebView2WebResourceRequestedEventHandler);
 SHELL_WEBVIEW2_INTERFACE(ICoreWebView2DownloadStartingEventHandler);
 SHELL_WEBVIEW2_INTERFACE(ICoreWebView2ScriptDialogOpeningEventHandler);
 SHELL_WEBVIEW2_INTERFACE(ICoreWebView2ContainsFullScreenElementChangedEventHandler);
+SHELL_WEBVIEW2_INTERFACE(ICoreWebView2ProcessFailedEventHandler);
 
 namespace shell::win32 {
 

@@ -340,6 +340,7 @@ LRESULT AppWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       if (view_ != nullptr) view_->window_focused();
       return 0;
     case WM_DESTROY:
+      if (view_ != nullptr) view_->window_closing();
       PostQuitMessage(0);
       return 0;
     case WM_NCDESTROY:

@@ -238,6 +238,19 @@ class DialogArgs final : public Object<StubICoreWebView2ScriptDialogOpeningEvent
   std::wstring uri_;
 };
 
+class ProcessFailedArgs final : public Object<StubICoreWebView2ProcessFailedEventArgs> {
+ public:
+  explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind)
+      : Object({&IID_ICoreWebView2ProcessFailedEventArgs}), kind_(kind) {}
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
+    *kind = kind_;
+    return S_OK;
+  }
+
+ private:
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+};
+
 std::string read_all(IStream* stream) {
   std::string body;
   if (stream == nullptr) return body;
@@ -304,6 +317,11 @@ bool dialog_accepted_from(const std::wstring& uri) {
 void navigation_failed() {
   auto args = make<CompletedArgs>();
   if (record().navigation_completed) record().navigation_completed->Invoke(view(), args.Get());
+}
+
+void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  auto args = make<ProcessFailedArgs>(kind);
+  if (record().process_failed) record().process_failed->Invoke(view(), args.Get());
 }
 
 void content_loading() {

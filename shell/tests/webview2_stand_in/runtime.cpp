@@ -1,5 +1,6 @@
 #include "runtime.hpp"
 
+#include <array>
 #include <cstdio>
 #include <cwchar>
 
@@ -39,11 +40,18 @@ HRESULT keep(ComPtr<Handler>& slot, Handler* handler, EventRegistrationToken* to
   return S_OK;
 }
 
+// A runtime too old for the host answers only the interfaces it had.
+std::initializer_list<const IID*> view_interfaces() {
+  static const std::initializer_list<const IID*> current = {
+      &IID_ICoreWebView2, &IID_ICoreWebView2_2, &IID_ICoreWebView2_3, &IID_ICoreWebView2_4};
+  static const std::initializer_list<const IID*> old = {&IID_ICoreWebView2, &IID_ICoreWebView2_2,
+                                                        &IID_ICoreWebView2_3};
+  return playing() == "old-runtime" ? old : current;
+}
+
 class View final : public Object<StubICoreWebView2_4> {
  public:
-  View()
-      : Object({&IID_ICoreWebView2, &IID_ICoreWebView2_2, &IID_ICoreWebView2_3,
-                &IID_ICoreWebView2_4}) {}
+  View() : Object(view_interfaces()) {}
 
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
     *settings = make<Settings>().Detach();
@@ -54,6 +62,9 @@ class View final : public Object<StubICoreWebView2_4> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+    if (record().scripts_added != record().scripts.size()) {
+      std::fprintf(stderr, "FAIL: navigated before the document script was in place\n");
+    }
     const bool first = record().navigations.empty();
     record().navigations.emplace_back(uri);
     if (!navigation_cancelled(uri, false)) record().source = uri;
@@ -68,8 +79,14 @@ class View final : public Object<StubICoreWebView2_4> {
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script,
       ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
+    // Added later: a document created before the handler runs has no script.
     record().scripts.emplace_back(script);
-    if (handler != nullptr) handler->Invoke(S_OK, L"1");
+    ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> kept(handler);
+    later(0, [kept] {
+      const bool fails = playing() == "script-fails";
+      if (!fails) ++record().scripts_added;
+      if (kept) kept->Invoke(fails ? E_FAIL : S_OK, fails ? nullptr : L"1");
+    });
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR message) override {
@@ -124,26 +141,35 @@ class View final : public Object<StubICoreWebView2_4> {
                           EventRegistrationToken* token) override {
     return keep(record().script_dialog, handler, token);
   }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                              EventRegistrationToken* token) override {
+    return keep(record().process_failed, handler, token);
+  }
   HRESULT STDMETHODCALLTYPE
   add_ContainsFullScreenElementChanged(ICoreWebView2ContainsFullScreenElementChangedEventHandler*,
                                        EventRegistrationToken* token) override {
     if (token != nullptr) token->value = 1;
     return S_OK;
   }
-  // Removing a handler the host added is all the runtime needs to do here.
-#define STAND_IN_REMOVE(event)                                                \
+  // A removed handler is never called again.
+#define STAND_IN_REMOVE(event, slot)                                          \
   HRESULT STDMETHODCALLTYPE remove_##event(EventRegistrationToken) override { \
+    record().slot = nullptr;                                                  \
     return S_OK;                                                              \
   }
-  STAND_IN_REMOVE(WebMessageReceived)
-  STAND_IN_REMOVE(NavigationStarting)
-  STAND_IN_REMOVE(NavigationCompleted)
-  STAND_IN_REMOVE(ContentLoading)
-  STAND_IN_REMOVE(NewWindowRequested)
-  STAND_IN_REMOVE(WebResourceRequested)
-  STAND_IN_REMOVE(DownloadStarting)
-  STAND_IN_REMOVE(ScriptDialogOpening)
-  STAND_IN_REMOVE(ContainsFullScreenElementChanged)
+  STAND_IN_REMOVE(WebMessageReceived, message)
+  STAND_IN_REMOVE(NavigationStarting, navigation_starting)
+  STAND_IN_REMOVE(NavigationCompleted, navigation_completed)
+  STAND_IN_REMOVE(ContentLoading, content_loading)
+  STAND_IN_REMOVE(NewWindowRequested, new_window)
+  STAND_IN_REMOVE(WebResourceRequested, resource_requested)
+  STAND_IN_REMOVE(DownloadStarting, download_starting)
+  STAND_IN_REMOVE(ScriptDialogOpening, script_dialog)
+  STAND_IN_REMOVE(ProcessFailed, process_failed)
+  HRESULT STDMETHODCALLTYPE
+  remove_ContainsFullScreenElementChanged(EventRegistrationToken) override {
+    return S_OK;
+  }
 #undef STAND_IN_REMOVE
 };
 
@@ -197,6 +223,7 @@ class Controller final : public Object<StubICoreWebView2Controller> {
     }
     DestroyWindow(window_);
     record().closed = true;
+    ++record().controllers_closed;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** view) override {
@@ -241,6 +268,15 @@ class Environment final : public Object<StubICoreWebView2Environment> {
     record().parent = parent;
     ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> kept(handler);
     // As the runtime does, the controller arrives later, on the message loop.
+    const bool fails = (playing() == "controller-fails-once" && record().environments == 1) ||
+                       playing() == "controller-invalid-state";
+    if (fails) {
+      const HRESULT failure = playing() == "controller-invalid-state"
+                                  ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE)
+                                  : HRESULT_FROM_WIN32(ERROR_PRODUCT_UNINSTALLED);
+      later(0, [kept, failure] { kept->Invoke(failure, nullptr); });
+      return S_OK;
+    }
     later(0, [kept, parent] {
       the_view = make<View>();
       auto controller = make<Controller>(parent);
@@ -296,6 +332,7 @@ void record_scheme(ICoreWebView2EnvironmentOptions* options) {
   UINT32 count = 0;
   ICoreWebView2CustomSchemeRegistration** registrations = nullptr;
   if (FAILED(with_schemes->GetCustomSchemeRegistrations(&count, &registrations))) return;
+  record().scheme_origins.clear();  // what the newest environment was given
   for (UINT32 index = 0; index < count; ++index) {
     const auto registration = wrl_compat::adopt(registrations[index]);
     LPWSTR name = nullptr;
@@ -343,6 +380,15 @@ std::wstring utf16(std::string_view text) {
   return out;
 }
 
+const std::string& playing() {
+  static const std::string asked = [] {
+    std::array<char, 64> value{};
+    const DWORD size = GetEnvironmentVariableA("ORVANE_STAND_IN", value.data(), value.size());
+    return size > 0 && size < value.size() ? std::string(value.data(), size) : std::string();
+  }();
+  return asked;
+}
+
 Record& record() {
   static Record the_record;
   return the_record;
@@ -388,7 +434,8 @@ std::string response_headers(ICoreWebView2WebResourceResponse* response) {
 // The loader's two functions, as the host resolves them from WebView2Loader.dll.
 extern "C" HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(PCWSTR,
                                                                                LPWSTR* version) {
-  *version = stand_in::co_text(L"0.0.0.0 stand-in");
+  *version = stand_in::co_text(stand_in::playing() == "old-runtime" ? L"100.0.1185.36"
+                                                                    : L"131.0.2903.112");
   return S_OK;
 }
 
@@ -397,6 +444,7 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* completed) {
   stand_in::record().user_data = user_data == nullptr ? L"" : user_data;
   stand_in::record_scheme(options);
+  std::fprintf(stderr, "stand-in: environment %d created\n", ++stand_in::record().environments);
   stand_in::ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> kept(completed);
   stand_in::later(0, [kept] { kept->Invoke(S_OK, stand_in::make<stand_in::Environment>().Get()); });
   return S_OK;

@@ -94,7 +94,16 @@ struct Record {
   ComPtr<ICoreWebView2WebResourceRequestedEventHandler> resource_requested;
   ComPtr<ICoreWebView2DownloadStartingEventHandler> download_starting;
   ComPtr<ICoreWebView2ScriptDialogOpeningEventHandler> script_dialog;
+  ComPtr<ICoreWebView2ProcessFailedEventHandler> process_failed;
+
+  std::size_t scripts_added = 0;  // document scripts in place, which the runtime says later
+  int environments = 0;
+  int controllers_closed = 0;
 };
+
+// How the test asked the runtime to behave (ORVANE_STAND_IN): "" for a sound runtime,
+// "old-runtime", "controller-fails-once", "controller-invalid-state" or "script-fails".
+const std::string& playing();
 
 Record& record();
 
@@ -135,5 +144,6 @@ bool download_cancelled();
 bool dialog_accepted_from(const std::wstring& uri);
 void navigation_failed();
 void content_loading();
+void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
 
 }  // namespace stand_in

@@ -168,9 +168,9 @@ void set_up_checks() {
   check(r.scripts.size() == 1, "one document script");
   if (!r.scripts.empty()) {
     const std::wstring& script = r.scripts.front();
-    check(script.starts_with(
-              L"\"use strict\";\nif (window.top === window && location.protocol + \"//\" + location.host === \"" +
-              app_origin() + L"\")"),
+    check(script.starts_with(L"\"use strict\";\nif (window.top === window && location.protocol + "
+                             L"\"//\" + location.host === \"" +
+                             app_origin() + L"\")"),
           "the scripts are strict and run only in the app's top document");
     check(script.find(L"Object.defineProperty(window, \"orvane\"") != std::wstring::npos &&
               script.find(L"webview.postMessage(") != std::wstring::npos,
@@ -338,7 +338,7 @@ struct Step {
 std::wstring gesture_message(std::wstring_view gesture) {
   static const std::wregex kHead(L"\"(g[0-9a-f]{32}:)\"\\);\n");
   std::wsmatch found;
-  if (!std::regex_search(record().scripts.front(), found, kHead)) return L"";
+  if (!std::regex_search(record().scripts.back(), found, kHead)) return L"";
   return found[1].str() + std::wstring(gesture);
 }
 
@@ -519,8 +519,7 @@ std::vector<Step> common_steps() {
          const RECT before = client_rect();
          SetWindowPos(record().parent, nullptr, 10, 10, before.right + 60, before.bottom + 40,
                       SWP_NOZORDER);
-         check(same(record().bounds.back(), expected_view_bounds()) &&
-                   !same(client_rect(), before),
+         check(same(record().bounds.back(), expected_view_bounds()) && !same(client_rect(), before),
                "the web view follows a resize");
          ShowWindow(record().parent, SW_MAXIMIZE);
          check(same(record().bounds.back(), client_rect()),
@@ -536,9 +535,69 @@ std::vector<Step> common_steps() {
   };
 }
 
+bool made_tray(int id) {
+  const auto made = call(Json::array({Json::array({id, "tray.new", 0, Json{{"id", "crash"}}})}));
+  return made && (*made)[0][1] == 1;
+}
+
+// The runtime's processes end or hang; the window must come back with the app's page.
+std::vector<Step> process_failure_steps() {
+  auto before = std::make_shared<std::size_t>();
+  return {
+      {"page process exits",
+       [before] {
+         check(made_tray(50), "the page makes a tray icon before its process fails");
+         *before = record().navigations.size();
+         process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+         check(record().navigations.size() == *before + 1 &&
+                   record().navigations.back() == app_page(),
+               "a page process that exited: the app's page is loaded again");
+         check(made_tray(51), "the failed page's objects are forgotten");
+         return true;
+       }},
+      {"page unresponsive",
+       [before] {
+         *before = record().navigations.size();
+         process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+         check(record().navigations.size() == *before, "one report of a hang reloads nothing");
+         process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+         check(record().navigations.size() == *before + 1 &&
+                   record().navigations.back() == app_page(),
+               "a page that stays unresponsive is loaded again");
+         process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED);
+         check(record().navigations.size() == *before + 1, "a frame's process leaves the page be");
+         return true;
+       }},
+      {"browser process exits",
+       [before] {
+         check(made_tray(52), "the page makes a tray icon before the browser fails");
+         *before = record().navigations.size();
+         process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+         return true;
+       }},
+      {"the web view starts again",
+       [before] {
+         if (record().environments < 2 || record().navigations.size() == *before) return false;
+         check(record().controllers_closed == 1, "the dead controller is closed");
+         check(record().scripts.size() == 2 && record().scripts_added == 2,
+               "the new web view gets the document script");
+         check(record().navigations.back() == app_page(), "the new web view loads the app's page");
+         check(IsWindow(record().view_window) != FALSE &&
+                   same(record().bounds.back(), expected_view_bounds()),
+               "the new web view fills the window");
+         check(made_tray(53), "the old page's objects are forgotten");
+         const auto answers =
+             call(Json::array({Json::array({54, "app.bundle_type", 0, Json::object()})}));
+         check(answers && (*answers)[0][1] == 1, "the new web view carries calls");
+         return true;
+       }},
+  };
+}
+
 std::vector<Step> steps_for_build() {
   auto steps = common_steps();
   std::ranges::move(gesture_steps(), std::back_inserter(steps));
+  std::ranges::move(process_failure_steps(), std::back_inserter(steps));
   if (dev_build()) {
     steps.insert(
         steps.begin() + 1,

@@ -22,6 +22,8 @@ class HostedView {
   // The window moved on the screen, or took the focus.
   virtual void window_moved() = 0;
   virtual void window_focused() = 0;
+  // The window is being destroyed, its children still exist: the view lets go of them now.
+  virtual void window_closing() = 0;
   // A timer the view set on the window went off.
   virtual void timer_fired(UINT_PTR timer) = 0;
   // The view's place in the client area, physical pixels.
