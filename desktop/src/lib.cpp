@@ -9,7 +9,8 @@
 #include "app_config.hpp"
 #include "commands/app_state.hpp"
 #include "commands/dispatcher.hpp"
-#include "shell/app.hpp"
+#include "shell/builder.hpp"
+#include "startup_notice.hpp"
 #include "startup_thread.hpp"
 #include "vpn/windows/tunnel_controller.hpp"
 
@@ -64,6 +65,8 @@ std::expected<void, std::string> start(const Startup& startup) {
 
 void fail_startup(std::string_view message) {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+  std::fflush(stderr);
+  show_startup_failure(message);
   std::exit(kStartupFailure);
 }
 

@@ -27,7 +27,7 @@ std::expected<void, std::string> run_on_thread(std::size_t stack_size,
   // Reserved, not committed: the stack grows into the reservation as the main thread's does.
   ThreadHandle thread(CreateThread(nullptr, stack_size, &run_work, &work,
                                    STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
-  if (!thread) return std::unexpected(shell::windows::os_error_text(GetLastError()));
+  if (!thread) return std::unexpected(shell::win32::os_error_text(GetLastError()));
   WaitForSingleObject(thread.get(), INFINITE);
   return {};
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/app.hpp"
+#include "shell/builder.hpp"
 #include "shell/testing.hpp"
 
 namespace orvane {

@@ -24,13 +24,13 @@ struct CredentialDeleter {
 using CredentialPtr = std::unique_ptr<CREDENTIALW, CredentialDeleter>;
 
 std::string locker_error(std::uint32_t code) {
-  return std::string(kErrorPrefix) + shell::windows::os_error_text(code);
+  return std::string(kErrorPrefix) + shell::win32::os_error_text(code);
 }
 
 }  // namespace
 
 std::expected<bool, std::string> save(std::string_view token) {
-  auto secret = shell::windows::to_utf16(token);
+  auto secret = shell::win32::to_utf16(token);
   if (!secret) return std::unexpected(locker_error(secret.error()));
   std::size_t secret_bytes = secret->size() * sizeof(wchar_t);
   // Too long for the API to even describe: the manager could only refuse it.
@@ -68,7 +68,7 @@ std::expected<std::optional<std::string>, std::string> load() {
   if (!secret.empty()) {
     std::memcpy(secret.data(), credential->CredentialBlob, credential->CredentialBlobSize);
   }
-  auto token = shell::windows::to_utf8(secret);
+  auto token = shell::win32::to_utf8(secret);
   if (!token) return std::unexpected(locker_error(token.error()));
   return std::move(*token);
 }

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "shell/config.hpp"
-#include "shell/desktop.hpp"
 #include "shell/events.hpp"
 #include "shell/invoke.hpp"
+#include "shell/platform_services.hpp"
 #include "shell/window.hpp"
 
 namespace shell {
@@ -19,7 +19,7 @@ struct FacilityContext {
   const AppConfig& config;
   Window& window;
   Events& events;
-  const Desktop& desktop;
+  const PlatformServices& services;
   Resources& resources;  // what the page holds by id: images, menus, tray icons
 };
 

@@ -2,7 +2,7 @@
 
 // For tests only: the shell's call path without a native window.
 
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,11 +10,12 @@
 #include "shell/config.hpp"
 #include "shell/facility.hpp"
 #include "shell/invoke.hpp"
-#include "shell/router.hpp"
 #include "shell/state_registry.hpp"
 #include "shell/window.hpp"
 
 namespace shell {
+
+class Router;
 
 // A window whose reports are whatever the test sets, and that counts what is done to it.
 class TestWindow final : public Window {
@@ -43,6 +44,7 @@ class TestShell {
  public:
   explicit TestShell(const AppConfig& config, std::vector<Facility> app_facilities = {},
                      CommandHandler handler = {});
+  ~TestShell();
 
   // How the call was answered: "ok:<json>" or "error:<json>", or "unanswered".
   std::string call(std::string command, Payload payload = Json::object());
@@ -56,7 +58,7 @@ class TestShell {
   std::string page_url;  // the application's index page
 
  private:
-  std::optional<Router> router_;
+  std::unique_ptr<Router> router_;
 };
 
 }  // namespace shell

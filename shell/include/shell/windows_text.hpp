@@ -7,7 +7,7 @@
 
 // Text at the Windows API boundary: the API speaks UTF-16, the rest of the program UTF-8. Only the
 // Windows build has these.
-namespace shell::windows {
+namespace shell::win32 {
 
 // Strict conversions: malformed input is an error carrying the system error code, never a
 // replacement character. Embedded NULs are kept.
@@ -18,4 +18,4 @@ std::expected<std::string, std::uint32_t> to_utf8(std::wstring_view text);
 // its trailing white space.
 std::string os_error_text(std::uint32_t code);
 
-}  // namespace shell::windows
+}  // namespace shell::win32

@@ -3,11 +3,11 @@
 #include <array>
 #include <string_view>
 
-#include "page_global.hpp"
-#include "page_scripts.hpp"
 #include "shell/answer_batch.hpp"
 #include "shell/bridge_protocol.hpp"
 #include "shell/origin.hpp"
+#include "shell/page_global.hpp"
+#include "shell/page_scripts.hpp"
 #include "shell_js/bridge.hpp"
 #include "shell_js/dialogs.hpp"
 #include "shell_js/relay.hpp"

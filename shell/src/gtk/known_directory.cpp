@@ -1,6 +1,6 @@
 #include <glib.h>
 
-#include "page_scheme.hpp"
+#include "page_requests.hpp"
 #include "shell/platform.hpp"
 
 namespace shell::platform {

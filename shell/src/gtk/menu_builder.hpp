@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "facilities/menu_activation.hpp"
+#include "shell/menu_activation.hpp"
 #include "shell/objects.hpp"
 #include "shell/resources.hpp"
 

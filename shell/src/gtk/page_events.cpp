@@ -1,7 +1,7 @@
 #include "page_events.hpp"
 
-#include "page_global.hpp"
 #include "shell/origin.hpp"
+#include "shell/page_global.hpp"
 
 namespace shell::gtk {
 

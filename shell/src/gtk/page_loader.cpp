@@ -1,6 +1,6 @@
 #include "page_loader.hpp"
 
-#include "dev_server_page.hpp"
+#include "shell/dev_server_page.hpp"
 #include "shell/origin.hpp"
 
 namespace shell::gtk {

@@ -6,17 +6,17 @@
 
 #include "bridge.hpp"
 #include "committed_page.hpp"
-#include "dialog_guard.hpp"
+#include "dialog_policy.hpp"
 #include "file_drop.hpp"
 #include "gobject.hpp"
+#include "native_ui.hpp"
 #include "page_events.hpp"
-#include "page_guard.hpp"
 #include "page_loader.hpp"
-#include "page_scheme.hpp"
+#include "page_policy.hpp"
+#include "page_requests.hpp"
 #include "shell/origin.hpp"
 #include "shell/platform.hpp"
 #include "single_instance.hpp"
-#include "tray_desktop.hpp"
 #include "window.hpp"
 #include "window_handling.hpp"
 
@@ -83,7 +83,7 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
   Events& events = router.events();
   gtk::PageEvents page_events(router, window, committed, config);
   gtk::DialogGuard dialogs(bridge.content(), window.web_view(), config.page_global);
-  gtk::GtkDesktop desktop(window, router.resources());
+  gtk::GtkNativeUi native_ui(window, router.resources());
   std::optional<gtk::FileDrop> file_drop;
   if (window_config.drag_drop) {
     file_drop.emplace(window.web_view(),

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "page_global.hpp"
+#include "shell/page_global.hpp"
 #include "shell_js/window_gestures.hpp"
 
 namespace shell::gtk {

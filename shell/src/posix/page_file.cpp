@@ -1,4 +1,4 @@
-#include "shell/posix/page_file.hpp"
+#include "posix/page_file.hpp"
 
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/page_files.hpp"
+#include "shell/page_paths.hpp"
 
 namespace shell::posix {
 

@@ -3,14 +3,14 @@
 #include <charconv>
 #include <vector>
 
-#include "page_global.hpp"
-#include "page_scripts.hpp"
 #include "shell/answer_batch.hpp"
 #include "shell/bridge_protocol.hpp"
 #include "shell/origin.hpp"
+#include "shell/page_global.hpp"
+#include "shell/page_scripts.hpp"
 #include "shell/windows_text.hpp"
 #include "shell_js/bridge.hpp"
-#include "shell_js/webview2_relay.hpp"
+#include "shell_js/relay.hpp"
 
 namespace shell::win32 {
 
@@ -80,7 +80,7 @@ std::string Bridge::page_script(const Router& router, const AppConfig& config,
   // The runtime runs document scripts in every frame and on every page the view shows; the
   // page's global and its transport exist only in the app's own top document.
   std::string script = page_global::bind(js::kBridge, config.page_global);
-  script += page_global::bind(js::kWebView2Relay, config.page_global);
+  script += page_global::bind(js::kRelay, config.page_global);
   script += gestures.script(config.page_global);
   for (const auto& page_script : router.page_scripts()) script += page_script;
   return only_in_app_document(script, app_origin(config.page_source));
@@ -121,7 +121,7 @@ Bridge::~Bridge() {
 }
 
 bool Bridge::Poster::post(std::string_view text) const {
-  const auto wide = windows::to_utf16(text);
+  const auto wide = to_utf16(text);
   if (!wide) return false;
   LPWSTR source = nullptr;
   if (SUCCEEDED(view->get_Source(&source)) && origin_of(take_text(source)) == app_origin) {
@@ -141,7 +141,7 @@ HRESULT Bridge::receive(ICoreWebView2WebMessageReceivedEventArgs* args) {
   LPWSTR received = nullptr;
   if (FAILED(args->TryGetWebMessageAsString(&received))) return S_OK;
   const CoTaskString owned(received);
-  auto text = windows::to_utf8(owned.get() == nullptr ? L"" : owned.get());
+  auto text = to_utf8(owned.get() == nullptr ? L"" : owned.get());
   if (!text || text->empty()) return S_OK;
 
   const std::string_view message = *text;

@@ -7,8 +7,8 @@
 #include "gesture_channel.hpp"
 #include "shell/config.hpp"
 #include "shell/router.hpp"
-#include "shell/win32/window.hpp"
 #include "webview2.hpp"
+#include "win32/window.hpp"
 
 namespace shell::win32 {
 

@@ -8,7 +8,7 @@
 #include <charconv>
 #include <cstdint>
 
-#include "page_global.hpp"
+#include "shell/page_global.hpp"
 #include "shell_js/window_gestures.hpp"
 
 namespace shell::win32 {

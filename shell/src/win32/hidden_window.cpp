@@ -19,15 +19,14 @@ std::expected<std::unique_ptr<HiddenWindow>, std::string> HiddenWindow::create(H
                                    .lpszClassName = kClassName};
     if (RegisterClassExW(&window_class) == 0) {
       return std::unexpected("failed to register the hidden window's class: " +
-                             windows::os_error_text(GetLastError()));
+                             os_error_text(GetLastError()));
     }
   }
   std::unique_ptr<HiddenWindow> window(new HiddenWindow(std::move(handler)));
   // The procedure stores the object's address as the window is created.
   if (CreateWindowExW(WS_EX_TOOLWINDOW, kClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                       GetModuleHandleW(nullptr), window.get()) == nullptr) {
-    return std::unexpected("failed to create a hidden window: " +
-                           windows::os_error_text(GetLastError()));
+    return std::unexpected("failed to create a hidden window: " + os_error_text(GetLastError()));
   }
   return window;
 }

@@ -22,7 +22,7 @@ std::expected<std::filesystem::path, std::string> known_folder(REFKNOWNFOLDERID 
   const std::unique_ptr<wchar_t, CoTaskFree> path(found);
   if (FAILED(result)) {
     return std::unexpected("the folder is not known: " +
-                           windows::os_error_text(static_cast<std::uint32_t>(result)));
+                           win32::os_error_text(static_cast<std::uint32_t>(result)));
   }
   return std::filesystem::path(path.get());
 }
@@ -33,7 +33,7 @@ std::expected<std::filesystem::path, std::string> executable_folder() {
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (length == 0) {
       return std::unexpected("the executable's folder is not known: " +
-                             windows::os_error_text(GetLastError()));
+                             win32::os_error_text(GetLastError()));
     }
     if (length < path.size()) {
       path.resize(length);
@@ -48,7 +48,7 @@ std::expected<std::filesystem::path, std::string> temp_folder() {
   const DWORD length = GetTempPathW(static_cast<DWORD>(path.size()), path.data());
   if (length == 0 || length > path.size()) {
     return std::unexpected("the temporary folder is not known: " +
-                           windows::os_error_text(GetLastError()));
+                           win32::os_error_text(GetLastError()));
   }
   path.resize(length);
   return std::filesystem::path(path);

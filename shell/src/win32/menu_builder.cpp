@@ -26,7 +26,7 @@ constexpr std::array kKeyTexts = {
 // model's text is plain.
 std::wstring label_of(const MenuItem& item) {
   std::wstring label;
-  for (const wchar_t c : windows::to_utf16(item.text).value_or(L"")) {
+  for (const wchar_t c : to_utf16(item.text).value_or(L"")) {
     if (c == L'&') label += L'&';
     if (c != L'\0') label += c;
   }
@@ -45,7 +45,7 @@ std::wstring accelerator_text(const Accelerator& accelerator) {
   for (const auto& known : kKeyTexts) {
     if (known.key == accelerator.key) return text += known.text;
   }
-  return text += windows::to_utf16(accelerator.key).value_or(L"");
+  return text += to_utf16(accelerator.key).value_or(L"");
 }
 
 NativeMenu NativeMenu::build(const MenuItem& menu, Resources& resources) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bitmaps.hpp"
-#include "facilities/menu_activation.hpp"
 #include "owned_handle.hpp"
+#include "shell/menu_activation.hpp"
 #include "shell/objects.hpp"
 #include "shell/resources.hpp"
 

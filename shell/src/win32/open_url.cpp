@@ -8,10 +8,10 @@
 namespace shell::platform {
 
 std::expected<void, std::string> open_url(std::string_view url) {
-  auto address = windows::to_utf16(url);
+  auto address = win32::to_utf16(url);
   if (!address) {
     return std::unexpected("the address is not UTF-8 text: " +
-                           windows::os_error_text(address.error()));
+                           win32::os_error_text(address.error()));
   }
   // The API takes a NUL-terminated string: a NUL inside would open a shorter address.
   if (address->find(L'\0') != std::wstring::npos) {
@@ -21,7 +21,7 @@ std::expected<void, std::string> open_url(std::string_view url) {
   auto result = reinterpret_cast<INT_PTR>(
       ShellExecuteW(nullptr, L"open", address->c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   if (result <= 32) {
-    return std::unexpected("failed to open the address: " + windows::os_error_text(GetLastError()));
+    return std::unexpected("failed to open the address: " + win32::os_error_text(GetLastError()));
   }
   return {};
 }

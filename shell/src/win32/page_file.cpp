@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "shell/page_files.hpp"
+#include "shell/page_paths.hpp"
 #include "shell/windows_text.hpp"
 
 namespace shell::win32 {
@@ -57,7 +57,7 @@ std::optional<PageFile> read_page_file(const std::filesystem::path& root,
   for (const auto& segment : *segments) {
     // A ":" would name a drive or another stream of the file.
     if (segment.find(':') != std::string::npos) return std::nullopt;
-    const auto wide = windows::to_utf16(segment);
+    const auto wide = to_utf16(segment);
     if (!wide) return std::nullopt;
     path /= *wide;
   }

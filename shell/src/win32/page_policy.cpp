@@ -67,6 +67,16 @@ PagePolicy::PagePolicy(Router& router, AppWindow& window, ICoreWebView2* view,
         return S_OK;
       }).Get(),
       &fullscreen_);
+  // The runtime would ask the person for the camera, location or notifications on behalf of
+  // any page; the app asks for none of them.
+  view_->add_PermissionRequested(
+      callback<ICoreWebView2PermissionRequestedEventHandler>(
+          [](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
+            args->put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
+            return S_OK;
+          })
+          .Get(),
+      &permission_);
   // Nothing a page shows may write files: every download is cancelled before it starts.
   if (SUCCEEDED(view_->QueryInterface(IID_ICoreWebView2_4, &downloads_view_))) {
     downloads_view_->add_DownloadStarting(
@@ -86,6 +96,7 @@ PagePolicy::~PagePolicy() {
   view_->remove_NewWindowRequested(new_window_);
   view_->remove_ScriptDialogOpening(dialog_);
   view_->remove_ContainsFullScreenElementChanged(fullscreen_);
+  view_->remove_PermissionRequested(permission_);
   if (downloads_view_) downloads_view_->remove_DownloadStarting(download_);
 }
 
@@ -136,7 +147,7 @@ HRESULT PagePolicy::on_script_dialog(ICoreWebView2ScriptDialogOpeningEventArgs* 
   args->get_Kind(&kind);
   args->get_Message(&text);
   const std::wstring message = wide(text);
-  const std::wstring title = windows::to_utf16(window_.state().title).value_or(L"");
+  const std::wstring title = to_utf16(window_.state().title).value_or(L"");
   switch (kind) {
     case COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT:
       MessageBoxW(window_.native(), message.c_str(), title.c_str(), MB_OK);

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "shell/router.hpp"
-#include "shell/win32/window.hpp"
 #include "webview2.hpp"
+#include "win32/window.hpp"
 
 namespace shell::win32 {
 
@@ -39,6 +39,7 @@ class PagePolicy {
   EventRegistrationToken download_{};
   EventRegistrationToken dialog_{};
   EventRegistrationToken fullscreen_{};
+  EventRegistrationToken permission_{};
 };
 
 }  // namespace shell::win32

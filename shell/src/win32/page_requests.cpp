@@ -27,7 +27,7 @@ struct PageResponse {
 };
 
 std::wstring headers_for(const PageResponse& page) {
-  auto type = windows::to_utf16(page.mime_type).value_or(L"application/octet-stream");
+  auto type = to_utf16(page.mime_type).value_or(L"application/octet-stream");
   // No sniffing past the content type.
   return L"Content-Type: " + type + L"\r\nX-Content-Type-Options: nosniff";
 }
@@ -40,7 +40,7 @@ PageRequests::PageRequests(ICoreWebView2Environment* environment, ICoreWebView2*
       view_(view),
       root_(std::move(root)),
       origin_(app_origin(PageFolder{})) {
-  const auto filter = windows::to_utf16(origin_ + "/*").value_or(L"");
+  const auto filter = to_utf16(origin_ + "/*").value_or(L"");
   view_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
   view_->add_WebResourceRequested(
       callback<ICoreWebView2WebResourceRequestedEventHandler>(

@@ -1,13 +1,14 @@
 #include <windows.h>
 // objbase.h needs the base Windows types in front of it.
 #include <objbase.h>
+#include <shobjidl.h>
 
+#include "native_ui.hpp"
 #include "shell/platform.hpp"
-#include "shell/win32/single_instance.hpp"
-#include "shell/win32/window.hpp"
 #include "shell/windows_text.hpp"
-#include "tray_desktop.hpp"
 #include "web_view.hpp"
+#include "win32/single_instance.hpp"
+#include "win32/window.hpp"
 
 namespace shell::platform {
 
@@ -43,7 +44,7 @@ std::expected<void, std::string> run_message_loop() {
     DispatchMessageW(&message);
   }
   if (received < 0) {
-    return std::unexpected("the event loop failed: " + windows::os_error_text(GetLastError()));
+    return std::unexpected("the event loop failed: " + win32::os_error_text(GetLastError()));
   }
   return {};
 }
@@ -58,14 +59,19 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
 
   win32::SingleInstance instance(config.identity.identifier);
   if (instance.handed_over()) return {};
+  // Before any window: the taskbar groups the window under the same identity as the shortcuts
+  // that start it, so a pinned shortcut and the running window are one button.
+  if (const auto identity = win32::to_utf16(config.identity.identifier)) {
+    SetCurrentProcessExplicitAppUserModelID(identity->c_str());
+  }
 
   const WindowConfig& window_config = config.windows.front();
   auto window = win32::AppWindow::create(window_config);
   if (!window) return std::unexpected(window.error());
   instance.adopt((*window)->native());
   // Goes before the window, and takes every tray icon out of the notification area as it goes.
-  auto desktop = win32::Win32Desktop::create(**window, router.resources());
-  if (!desktop) return std::unexpected(desktop.error());
+  auto native_ui = win32::Win32NativeUi::create(**window, router.resources());
+  if (!native_ui) return std::unexpected(native_ui.error());
   // On failure the window is destroyed on the way out: none is left open.
   auto web_view = win32::attach_web_view(**window, config, router);
   if (!web_view) return std::unexpected(web_view.error());

@@ -1,4 +1,4 @@
-#include "shell/win32/single_instance.hpp"
+#include "win32/single_instance.hpp"
 
 #include <algorithm>
 #include <iostream>
@@ -32,7 +32,7 @@ HWND find_running_window(const std::wstring& property) {
 }  // namespace
 
 SingleInstance::SingleInstance(const std::string& identifier) {
-  auto name = windows::to_utf16(identifier);
+  auto name = to_utf16(identifier);
   if (!name) {
     std::cerr << "not looking for a running instance: the identifier is not UTF-8 text\n";
     return;
@@ -41,7 +41,7 @@ SingleInstance::SingleInstance(const std::string& identifier) {
   // "Local\": one per logon session, so another user's instance is not this one's.
   mutex_.reset(CreateMutexW(nullptr, FALSE, (L"Local\\" + name_).c_str()));
   if (!mutex_) {
-    std::cerr << "could not look for a running instance: " << windows::os_error_text(GetLastError())
+    std::cerr << "could not look for a running instance: " << os_error_text(GetLastError())
               << "; starting another one\n";
     return;
   }

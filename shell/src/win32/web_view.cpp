@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "bridge.hpp"
-#include "dev_server_page.hpp"
 #include "page_policy.hpp"
 #include "page_requests.hpp"
+#include "shell/dev_server_page.hpp"
 #include "shell/origin.hpp"
 #include "shell/platform.hpp"
 #include "shell/windows_text.hpp"
@@ -74,8 +74,8 @@ struct Created {
 ComPtr<ICoreWebView2EnvironmentOptions> environment_options(const PageSource& source) {
   auto options = Microsoft::WRL::Make<CoreWebView2EnvironmentOptions>();
   if (!options || !std::holds_alternative<PageFolder>(source)) return options;
-  const std::wstring scheme = windows::to_utf16(kPageScheme).value_or(L"");
-  const std::wstring origin = windows::to_utf16(app_origin(source)).value_or(L"");
+  const std::wstring scheme = to_utf16(kPageScheme).value_or(L"");
+  const std::wstring origin = to_utf16(app_origin(source)).value_or(L"");
   auto registration = Microsoft::WRL::Make<CoreWebView2CustomSchemeRegistration>(scheme.c_str());
   ComPtr<ICoreWebView2EnvironmentOptions4> with_schemes;
   if (!registration ||
@@ -136,8 +136,7 @@ class WebView2Host final {
         config_(config),
         dev_server_(std::holds_alternative<DevServer>(config.page_source)),
         origin_(app_origin(config.page_source)),
-        url_(windows::to_utf16(page_url(config.page_source, config.windows.front().page))
-                 .value_or(L"")),
+        url_(to_utf16(page_url(config.page_source, config.windows.front().page)).value_or(L"")),
         environment_(std::move(created.environment)),
         controller_(std::move(created.controller)),
         browser_exited_(std::move(browser_exited)) {}
@@ -203,6 +202,7 @@ class WebView2Host final {
   }
 
   void fit(const RECT& client) { controller_->put_Bounds(client); }
+  void set_shown(bool shown) { controller_->put_IsVisible(shown ? TRUE : FALSE); }
   void window_moved() { controller_->NotifyParentWindowPositionChanged(); }
   void window_focused() { controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC); }
 
@@ -237,7 +237,7 @@ class WebView2Host final {
   // The first document must not load before the bridge is in it: the runtime adds the script
   // later, and says so through the handler.
   std::expected<void, std::string> add_document_script(const std::string& text) {
-    const auto script = windows::to_utf16(text);
+    const auto script = to_utf16(text);
     if (!script) return std::unexpected(std::string("the page scripts are not UTF-8 text"));
     auto outcome = std::make_shared<std::optional<HRESULT>>();
     const HRESULT asked = view_->AddScriptToExecuteOnDocumentCreated(
@@ -301,7 +301,7 @@ class WebView2Host final {
       return S_OK;
     }
     const auto& server = std::get<DevServer>(config_.page_source);
-    const auto notice = windows::to_utf16(dev_server_down_page(server.url));
+    const auto notice = to_utf16(dev_server_down_page(server.url));
     policy_->allow_next_navigation();
     if (notice) view_->NavigateToString(notice->c_str());
     retrying_ =
@@ -435,6 +435,9 @@ class WebViewSession final : public WebView, public HostedView {
   }
   void window_focused() override {
     if (host_) host_->window_focused();
+  }
+  void set_shown(bool shown) override {
+    if (host_) host_->set_shown(shown);
   }
   void window_closing() override {
     window_.detach();

@@ -6,7 +6,7 @@
 
 #include "shell/config.hpp"
 #include "shell/router.hpp"
-#include "shell/win32/window.hpp"
+#include "win32/window.hpp"
 
 namespace shell::win32 {
 

@@ -44,6 +44,7 @@ SHELL_WEBVIEW2_INTERFACE(ICoreWebView2DownloadStartingEventHandler);
 SHELL_WEBVIEW2_INTERFACE(ICoreWebView2ScriptDialogOpeningEventHandler);
 SHELL_WEBVIEW2_INTERFACE(ICoreWebView2ContainsFullScreenElementChangedEventHandler);
 SHELL_WEBVIEW2_INTERFACE(ICoreWebView2ProcessFailedEventHandler);
+SHELL_WEBVIEW2_INTERFACE(ICoreWebView2PermissionRequestedEventHandler);
 
 namespace shell::win32 {
 

@@ -31,7 +31,7 @@ std::expected<WebView2Loader, std::string> WebView2Loader::load() {
     return std::unexpected(
         runtime_missing("the WebView2 loader (WebView2Loader.dll beside the "
                         "program) could not be loaded: " +
-                        windows::os_error_text(GetLastError())));
+                        os_error_text(GetLastError())));
   }
   using VersionOf = decltype(&GetAvailableCoreWebView2BrowserVersionString);
   auto version_of =
@@ -50,7 +50,7 @@ std::expected<WebView2Loader, std::string> WebView2Loader::load() {
     if (FAILED(result)) problem += " (" + hresult_text(result) + ")";
     return std::unexpected(runtime_missing(problem));
   }
-  return WebView2Loader(std::move(module), create, windows::to_utf8(version.get()).value_or("?"));
+  return WebView2Loader(std::move(module), create, to_utf8(version.get()).value_or("?"));
 }
 
 HRESULT WebView2Loader::create_environment(

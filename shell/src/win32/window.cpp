@@ -1,4 +1,4 @@
-#include "shell/win32/window.hpp"
+#include "win32/window.hpp"
 
 #include <dwmapi.h>
 #include <shellscalingapi.h>
@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "shell/win32/single_instance.hpp"
 #include "shell/windows_text.hpp"
+#include "win32/single_instance.hpp"
 
 namespace shell::win32 {
 
@@ -49,8 +49,7 @@ std::expected<void, std::string> register_class(WNDPROC procedure) {
   window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   window_class.lpszClassName = kClassName;
   if (RegisterClassExW(&window_class) == 0) {
-    return std::unexpected("failed to register the window class: " +
-                           windows::os_error_text(GetLastError()));
+    return std::unexpected("failed to register the window class: " + os_error_text(GetLastError()));
   }
   return {};
 }
@@ -111,10 +110,9 @@ std::expected<std::unique_ptr<AppWindow>, std::string> AppWindow::create(
   if (auto registered = register_class(&AppWindow::procedure); !registered) {
     return std::unexpected(registered.error());
   }
-  auto title = windows::to_utf16(config.title);
+  auto title = to_utf16(config.title);
   if (!title) {
-    return std::unexpected("the window title is not UTF-8 text: " +
-                           windows::os_error_text(title.error()));
+    return std::unexpected("the window title is not UTF-8 text: " + os_error_text(title.error()));
   }
 
   std::unique_ptr<AppWindow> window(new AppWindow(config));
@@ -131,8 +129,7 @@ std::expected<std::unique_ptr<AppWindow>, std::string> AppWindow::create(
                                  placement.origin.x, placement.origin.y, size.cx, size.cy, nullptr,
                                  nullptr, GetModuleHandleW(nullptr), window.get());
   if (created == nullptr) {
-    return std::unexpected("failed to create the window: " +
-                           windows::os_error_text(GetLastError()));
+    return std::unexpected("failed to create the window: " + os_error_text(GetLastError()));
   }
 
   if (!config.decorations && config.shadow) {
@@ -328,7 +325,14 @@ LRESULT AppWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_SIZE:
+      // Minimised, the client area is empty: the page keeps its last size and is hidden, so that
+      // the runtime lets it rest; restored, it gets its size back before it shows.
+      if (view_ != nullptr && wparam == SIZE_MINIMIZED) {
+        view_->set_shown(false);
+        break;
+      }
       fit_view();
+      if (view_ != nullptr) view_->set_shown(true);
       break;
     case WM_MOVE:
       if (view_ != nullptr) view_->window_moved();

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "shell/win32/window.hpp"
 #include "shell/windows_text.hpp"
+#include "win32/window.hpp"
 
 namespace shell::win32 {
 
@@ -28,7 +28,7 @@ std::string window_title(HWND window) {
   std::wstring title(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
   title.resize(static_cast<std::size_t>(
       GetWindowTextW(window, title.data(), static_cast<int>(title.size()))));
-  return windows::to_utf8(title).value_or("");
+  return to_utf8(title).value_or("");
 }
 
 constexpr const wchar_t* kPersonalize =
@@ -97,7 +97,7 @@ Screen AppWindow::screen() const {
     }
     if ((info.dwFlags & MONITORINFOF_PRIMARY) != 0) screen.primary = screen.monitors.size();
     if (handle == current) screen.current = screen.monitors.size();
-    auto name = windows::to_utf8(info.szDevice);
+    auto name = to_utf8(info.szDevice);
     screen.monitors.push_back(
         Monitor{.name = name ? std::optional<std::string>(std::move(*name)) : std::nullopt,
                 .bounds = rect_of(info.rcMonitor),

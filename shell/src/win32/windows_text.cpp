@@ -5,7 +5,7 @@
 #include <climits>
 #include <memory>
 
-namespace shell::windows {
+namespace shell::win32 {
 
 namespace {
 
@@ -66,4 +66,4 @@ std::string os_error_text(std::uint32_t code) {
   return text + " (os error " + std::to_string(code) + ")";
 }
 
-}  // namespace shell::windows
+}  // namespace shell::win32

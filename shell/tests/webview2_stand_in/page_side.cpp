@@ -251,6 +251,33 @@ class ProcessFailedArgs final : public Object<StubICoreWebView2ProcessFailedEven
   COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
 };
 
+class PermissionArgs final : public Object<StubICoreWebView2PermissionRequestedEventArgs> {
+ public:
+  explicit PermissionArgs(COREWEBVIEW2_PERMISSION_KIND kind)
+      : Object({&IID_ICoreWebView2PermissionRequestedEventArgs}), kind_(kind) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    *uri = co_text(record().source);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* kind) override {
+    *kind = kind_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* user) override {
+    *user = TRUE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_State(COREWEBVIEW2_PERMISSION_STATE state) override {
+    state_ = state;
+    return S_OK;
+  }
+  COREWEBVIEW2_PERMISSION_STATE state() const { return state_; }
+
+ private:
+  COREWEBVIEW2_PERMISSION_KIND kind_;
+  COREWEBVIEW2_PERMISSION_STATE state_ = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
+};
+
 std::string read_all(IStream* stream) {
   std::string body;
   if (stream == nullptr) return body;
@@ -322,6 +349,12 @@ void navigation_failed() {
 void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
   auto args = make<ProcessFailedArgs>(kind);
   if (record().process_failed) record().process_failed->Invoke(view(), args.Get());
+}
+
+COREWEBVIEW2_PERMISSION_STATE permission_asked(COREWEBVIEW2_PERMISSION_KIND kind) {
+  auto args = make<PermissionArgs>(kind);
+  if (record().permission_requested) record().permission_requested->Invoke(view(), args.Get());
+  return args->state();
 }
 
 void content_loading() {

@@ -141,6 +141,11 @@ class View final : public Object<StubICoreWebView2_4> {
                           EventRegistrationToken* token) override {
     return keep(record().script_dialog, handler, token);
   }
+  HRESULT STDMETHODCALLTYPE
+  add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* handler,
+                          EventRegistrationToken* token) override {
+    return keep(record().permission_requested, handler, token);
+  }
   HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
                                               EventRegistrationToken* token) override {
     return keep(record().process_failed, handler, token);
@@ -166,6 +171,7 @@ class View final : public Object<StubICoreWebView2_4> {
   STAND_IN_REMOVE(DownloadStarting, download_starting)
   STAND_IN_REMOVE(ScriptDialogOpening, script_dialog)
   STAND_IN_REMOVE(ProcessFailed, process_failed)
+  STAND_IN_REMOVE(PermissionRequested, permission_requested)
   HRESULT STDMETHODCALLTYPE
   remove_ContainsFullScreenElementChanged(EventRegistrationToken) override {
     return S_OK;

@@ -95,6 +95,7 @@ struct Record {
   ComPtr<ICoreWebView2DownloadStartingEventHandler> download_starting;
   ComPtr<ICoreWebView2ScriptDialogOpeningEventHandler> script_dialog;
   ComPtr<ICoreWebView2ProcessFailedEventHandler> process_failed;
+  ComPtr<ICoreWebView2PermissionRequestedEventHandler> permission_requested;
 
   std::size_t scripts_added = 0;  // document scripts in place, which the runtime says later
   int environments = 0;
@@ -145,5 +146,7 @@ bool dialog_accepted_from(const std::wstring& uri);
 void navigation_failed();
 void content_loading();
 void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+// The state the host gave a page's request for `kind`; DEFAULT lets the runtime ask the person.
+COREWEBVIEW2_PERMISSION_STATE permission_asked(COREWEBVIEW2_PERMISSION_KIND kind);
 
 }  // namespace stand_in

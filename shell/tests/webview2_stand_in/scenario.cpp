@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "runtime.hpp"
+// shobjidl.h needs the base Windows types in front of it.
+#include <shobjidl.h>
 
 namespace stand_in {
 
@@ -151,6 +153,11 @@ void set_up_checks() {
   const bool dev = dev_build();
   check(r.user_data.ends_with(std::wstring(L"\\") + kIdentifier),
         "user data in the identifier's folder: " + utf8(r.user_data));
+  PWSTR model = nullptr;
+  const HRESULT asked = GetCurrentProcessExplicitAppUserModelID(&model);
+  check(SUCCEEDED(asked) && model != nullptr && std::wstring_view(model) == kIdentifier,
+        "the process's taskbar identity is the app's identifier");
+  CoTaskMemFree(model);
   const std::vector<std::pair<std::string, BOOL>> settings = {
       {"IsWebMessageEnabled", TRUE},
       {"AreHostObjectsAllowed", FALSE},
@@ -312,6 +319,12 @@ void policy_checks() {
         "the main frame never navigates to another origin");
   check(!navigation_cancelled(app_page(), false), "the app's own page reloads");
   check(download_cancelled(), "downloads are cancelled");
+  for (const auto kind : {COREWEBVIEW2_PERMISSION_KIND_CAMERA, COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION,
+                          COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS,
+                          COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ}) {
+    check(permission_asked(kind) == COREWEBVIEW2_PERMISSION_STATE_DENY,
+          "a page's permission request is denied: kind " + std::to_string(kind));
+  }
   check(!dialog_accepted_from(L"https://evil.example/frame.html"),
         "dialogs of other origins are refused");
 }
@@ -415,7 +428,12 @@ std::vector<Step> gesture_steps() {
       {"minimised",
        [] {
          check(IsIconic(record().parent) != FALSE, "the minimise control minimises");
+         const RECT last = record().bounds.back();
+         check(!record().visible && last.right > last.left && last.bottom > last.top,
+               "minimised, the web view is hidden and keeps its last size");
          ShowWindow(record().parent, SW_RESTORE);
+         check(record().visible && same(record().bounds.back(), expected_view_bounds()),
+               "restored, the web view has its size and shows again");
          return true;
        }},
   };

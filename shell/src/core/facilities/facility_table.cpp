@@ -1,0 +1,46 @@
+#include <algorithm>
+#include <string>
+
+#include "shell/facilities.hpp"
+#include "shell/text.hpp"
+
+namespace shell::facilities {
+
+Facility known(std::string_view group, std::initializer_list<std::string_view> operations) {
+  Facility facility;
+  facility.operations.reserve(operations.size());
+  for (const auto operation : operations) {
+    facility.operations.push_back(
+        {.name = std::string(group) + "." + std::string(operation), .body = {}});
+  }
+  return facility;
+}
+
+void offer(Facility& facility, std::string_view operation, OperationBody body) {
+  const auto known_operation = std::ranges::find(facility.operations, operation, &Operation::name);
+  if (known_operation == facility.operations.end()) {
+    facility.operations.push_back({.name = std::string(operation), .body = std::move(body)});
+  } else {
+    known_operation->body = std::move(body);
+  }
+}
+
+std::string json_quoted(std::string_view text) {
+  return text::lossy_dump(Json(text));
+}
+
+std::vector<Facility> builtin() {
+  std::vector<Facility> all;
+  all.push_back(app());
+  all.push_back(event());
+  all.push_back(image());
+  all.push_back(menu());
+  all.push_back(path());
+  all.push_back(resources());
+  all.push_back(tray());
+  all.push_back(webview());
+  all.push_back(window());
+  return all;
+}
+
+}  // namespace shell::facilities
