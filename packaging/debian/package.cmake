@@ -112,7 +112,8 @@ add_test(NAME package_deb_lintian
          COMMAND lintian --fail-on error,warning --display-info "${orvane_deb}")
 add_test(NAME package_deb_install
          COMMAND "${orvane_debian}/tests/install_and_remove.sh" "${orvane_deb}"
-                 "${PROJECT_SOURCE_DIR}/scripts/with-keyring" "${CMAKE_BINARY_DIR}/installed-app.png")
+                 "${PROJECT_SOURCE_DIR}/scripts/with-keyring" "${PROJECT_SOURCE_DIR}/scripts/with-display"
+                 "${CMAKE_BINARY_DIR}/installed-app.png")
 # The install test changes the machine's package database: it runs as root (as CI does), alone.
 set_tests_properties(package_deb_install PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL ON TIMEOUT 300)
 set_tests_properties(package_deb_contents package_deb_lintian PROPERTIES TIMEOUT 120)

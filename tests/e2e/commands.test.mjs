@@ -3,73 +3,31 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { appEnvironment, appPath, launch, startDisplay, startServer } from "./harness.mjs";
+import { startSession } from "./harness.mjs";
+import {
+  aclRefused, attempted, bytesPayload, catalogue, disconnected, frankfurt, invalidArgs, missingKey, notFound, stored,
+  zeroStatistics,
+} from "./wire_fixtures.mjs";
 
 const none = { kind: "none" };
 const json = (value) => ({ kind: "json", value });
-const server = {
-  serverId: "f0000000-0000-0000-0000-000000000002",
-  serverName: "Germany",
-  serverCity: "Frankfurt",
-  countryCode: "DE",
-};
-const notConfigured = "VPN server not configured. Please deploy an Orvane VPN server first.";
-const status = (fields) => ({
-  state: "disconnected",
-  serverId: null,
-  serverName: null,
-  serverCity: null,
-  countryCode: null,
-  tunnelIp: null,
-  publicIp: null,
-  stats: null,
-  errorMessage: null,
-  isRealTunnelActive: false,
-  ...fields,
-});
-const zeroStatistics = {
-  bytesReceived: 0,
-  bytesSent: 0,
-  durationSeconds: 0,
-  currentUploadSpeedBps: 0,
-  currentDownloadSpeedBps: 0,
-};
-const catalogueEntry = (id, countryCode, countryName, city, region, status, note) => ({
-  id, countryCode, countryName, city, region, status,
-  isVerified: false, isActive: false, latencyMs: 999, currentLoad: 0, note,
-});
-const catalogue = [
-  catalogueEntry("f0000000-0000-0000-0000-000000000003", "SG", "Singapore", "Singapore", "Asia Pacific", "NOT_AVAILABLE", notConfigured),
-  catalogueEntry("f0000000-0000-0000-0000-000000000002", "DE", "Germany", "Frankfurt", "Europe", "NOT_AVAILABLE", notConfigured),
-  catalogueEntry("f0000000-0000-0000-0000-000000000004", "US", "United States", "New York", "North America", "NOT_AVAILABLE", notConfigured),
-  catalogueEntry("f0000000-0000-0000-0000-000000000001", "SO", "Somalia", "Mogadishu", "Africa", "PLANNED",
-    "Dedicated in-country infrastructure evaluation underway. Gateway not deployed."),
-];
-const invalid = (key, command, reason) => `invalid args \`${key}\` for command \`${command}\`: ${reason}`;
-const missing = (key, command) => invalid(key, command, `command ${command} missing required key ${key}`);
-const aclRefused = (command) => `Command ${command} not allowed by ACL`;
-const notFound = (command) => `Command ${command} not found`;
 
 // [command, arguments, expected reply value | { error }], run in this order.
 const cases = [
-  ["get_connection_status", none, status({})],
+  ["get_connection_status", none, disconnected],
   ["get_connection_statistics", json({ ignored: true }), zeroStatistics],
   ["get_available_servers", json([1, 2]), catalogue],
   ["get_system_diagnostics", json("anything"), null /* checked below */],
-  ["connect_tunnel", none, { error: missing("serverId", "connect_tunnel") }],
-  ["connect_tunnel", json({ serverId: "x", countryCode: "DE" }), { error: missing("serverName", "connect_tunnel") }],
-  ["connect_tunnel", json({ ...server, countryCode: null }), { error: invalid("countryCode", "connect_tunnel", "invalid type: null, expected a string") }],
-  ["connect_tunnel", { kind: "bytes", value: [1, 2, 3] }, {
-    error: invalid("serverId", "connect_tunnel", "command connect_tunnel expected a value for key serverId but the IPC call used a bytes payload"),
-  }],
-  ["get_connection_status", none, status({})],
-  ["connect_tunnel", json(server), status({ state: "unsupported", ...server, errorMessage: notConfigured })],
-  ["get_connection_status", none, status({ state: "error", ...server, errorMessage: notConfigured })],
-  ["disconnect_tunnel", json(42), status({})],
-  ["save_secure_token", json({ token: 5 }), { error: invalid("token", "save_secure_token", "invalid type: integer `5`, expected a string") }],
-  ["save_secure_token", { kind: "buffer", value: [7] }, {
-    error: invalid("token", "save_secure_token", "command save_secure_token expected a value for key token but the IPC call used a bytes payload"),
-  }],
+  ["connect_tunnel", none, { error: missingKey("serverId", "connect_tunnel") }],
+  ["connect_tunnel", json({ serverId: "x", countryCode: "DE" }), { error: missingKey("serverName", "connect_tunnel") }],
+  ["connect_tunnel", json({ ...frankfurt, countryCode: null }), { error: invalidArgs("countryCode", "connect_tunnel", "invalid type: null, expected a string") }],
+  ["connect_tunnel", { kind: "bytes", value: [1, 2, 3] }, { error: bytesPayload("serverId", "connect_tunnel") }],
+  ["get_connection_status", none, disconnected],
+  ["connect_tunnel", json(frankfurt), attempted({})],
+  ["get_connection_status", none, stored({})],
+  ["disconnect_tunnel", json(42), disconnected],
+  ["save_secure_token", json({ token: 5 }), { error: invalidArgs("token", "save_secure_token", "invalid type: integer `5`, expected a string") }],
+  ["save_secure_token", { kind: "buffer", value: [7] }, { error: bytesPayload("token", "save_secure_token") }],
   ["save_secure_token", json({ token: "session-token-1" }), true],
   ["load_secure_token", none, "session-token-1"],
   ["delete_secure_token", none, true],
@@ -89,30 +47,24 @@ const cases = [
   ["process.spawn", json({ program: "sh" }), { error: aclRefused("process.spawn") }],
 ];
 
-let display;
-let pages;
-let app;
+let session;
 let report;
 
 before(async () => {
-  display = await startDisplay();
-  pages = await startServer({
+  session = await startSession();
+  const pages = await session.serve({
     port: 1420,
     routes: {
       "/index.html": "commands.html",
       "/cases.json": () => ["application/json", JSON.stringify(cases.map(([command, shape]) => [command, shape]))],
     },
   });
-  app = launch(appPath, appEnvironment(display.display));
+  session.launch();
   report = await pages.reports.next("commands");
   assert.equal(report.fault, undefined, report.fault);
 });
 
-after(async () => {
-  await app?.stop();
-  await pages?.stop();
-  await display?.stop();
-});
+after(() => session?.stop());
 
 test("every call from the app's page settles with the expected value or error", async () => {
   assert.equal(report.sequential.length, cases.length);

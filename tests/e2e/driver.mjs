@@ -1,7 +1,9 @@
 // A page in the app that runs scripts the test sends, so a test can act through the real page
 // step by step: `page.run(script)` resolves with what the script returned and rejects with what
 // it threw.
-import { startServer } from "./harness.mjs";
+import assert from "node:assert/strict";
+
+import { startServer } from "./page_server.mjs";
 
 export async function startDrivenPages(extraRoutes = {}) {
   const steps = [];
@@ -34,6 +36,12 @@ export async function startDrivenPages(extraRoutes = {}) {
     },
     invoke: (command, args) =>
       page.settle(`return await orvane.invoke(${JSON.stringify(command)}, ${JSON.stringify(args ?? {})});`),
+    // The value of a call that must succeed.
+    async read(command, args) {
+      const answer = await page.invoke(command, args);
+      assert.ok(answer.ok, `${command}: ${answer.error}`);
+      return answer.value;
+    },
   };
   return { server, page };
 }

@@ -10,75 +10,57 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import { setTimeout as pause } from "node:timers/promises";
 
-import { startDrivenPages } from "./driver.mjs";
-import { appEnvironment, appPath, findWindow, geometry, launch, required, run, startDisplay, startWindowManager, until } from "./harness.mjs";
+import { appPath, geometry, required, run, startSession, until } from "./harness.mjs";
 
 const dragSource = required("ORVANE_DRAG_SOURCE");
-let display;
-let windowManager;
-let pages;
+let session;
 let page;
-let app;
 let env;
 let window;
 
 const xdotool = (...args) => run("xdotool", args, env);
-const read = async (command, args) => {
-  const answer = await page.invoke(command, args);
-  assert.ok(answer.ok, `${command}: ${answer.error}`);
-  return answer.value;
-};
 
 before(async () => {
-  display = await startDisplay();
-  env = appEnvironment(display.display);
-  windowManager = await startWindowManager(env);
-  ({ server: pages, page } = await startDrivenPages());
-  app = launch(appPath, env);
-  await page.ready();
-  window = await findWindow(env, app.pid);
+  session = await startSession({ windowManager: "openbox" });
+  ({ env } = session);
+  ({ page, window } = await session.startDrivenApp());
 });
 
-after(async () => {
-  await app?.stop();
-  await pages?.stop();
-  await windowManager?.stop();
-  await display?.stop();
-});
+after(() => session?.stop());
 
 test("window reads agree with the X server", async () => {
   const outside = await geometry(env, window);
-  assert.equal(await read("window.title"), (await xdotool("getwindowname", window)).trim());
-  assert.deepEqual(await read("window.inner_position"), { x: outside.x, y: outside.y });
-  assert.deepEqual(await read("window.inner_size"), { width: 940, height: 680 });
-  assert.deepEqual(await read("window.inner_size"), { width: outside.width, height: outside.height });
+  assert.equal(await page.read("window.title"), (await xdotool("getwindowname", window)).trim());
+  assert.deepEqual(await page.read("window.inner_position"), { x: outside.x, y: outside.y });
+  assert.deepEqual(await page.read("window.inner_size"), { width: 940, height: 680 });
+  assert.deepEqual(await page.read("window.inner_size"), { width: outside.width, height: outside.height });
   // Undecorated: the window manager adds no frame.
-  assert.deepEqual(await read("window.outer_size"), { width: outside.width, height: outside.height });
-  assert.deepEqual(await read("window.outer_position"), { x: outside.x, y: outside.y });
-  assert.equal(await read("window.scale_factor"), 1);
-  assert.deepEqual(await read("webview.position"), { x: 0, y: 0 });
-  assert.deepEqual(await read("webview.size"), { width: 940, height: 680 });
-  assert.deepEqual(await read("window.get_all_windows"), ["main"]);
-  assert.deepEqual(await read("webview.get_all_webviews"), [{ label: "main", windowLabel: "main" }]);
+  assert.deepEqual(await page.read("window.outer_size"), { width: outside.width, height: outside.height });
+  assert.deepEqual(await page.read("window.outer_position"), { x: outside.x, y: outside.y });
+  assert.equal(await page.read("window.scale_factor"), 1);
+  assert.deepEqual(await page.read("webview.position"), { x: 0, y: 0 });
+  assert.deepEqual(await page.read("webview.size"), { width: 940, height: 680 });
+  assert.deepEqual(await page.read("window.get_all_windows"), ["main"]);
+  assert.deepEqual(await page.read("webview.get_all_webviews"), [{ label: "main", windowLabel: "main" }]);
 
   await xdotool("mousemove", "123", "456");
-  assert.deepEqual(await read("window.cursor_position"), { x: 123, y: 456 });
+  assert.deepEqual(await page.read("window.cursor_position"), { x: 123, y: 456 });
 
   const [width, height] = (await xdotool("getdisplaygeometry")).trim().split(" ").map(Number);
-  const monitor = await read("window.current_monitor");
+  const monitor = await page.read("window.current_monitor");
   assert.deepEqual({ position: monitor.position, size: monitor.size, scaleFactor: monitor.scaleFactor },
     { position: { x: 0, y: 0 }, size: { width, height }, scaleFactor: 1 });
-  assert.deepEqual(await read("window.primary_monitor"), monitor);
-  assert.deepEqual(await read("window.available_monitors"), [monitor]);
-  assert.deepEqual(await read("window.monitor_from_point", { x: width - 1, y: 0 }), monitor);
-  assert.equal(await read("window.monitor_from_point", { x: width, y: 0 }), null);
+  assert.deepEqual(await page.read("window.primary_monitor"), monitor);
+  assert.deepEqual(await page.read("window.available_monitors"), [monitor]);
+  assert.deepEqual(await page.read("window.monitor_from_point", { x: width - 1, y: 0 }), monitor);
+  assert.equal(await page.read("window.monitor_from_point", { x: width, y: 0 }), null);
 
-  assert.equal(await read("window.is_focused"), (await xdotool("getwindowfocus")).trim() === window);
-  assert.ok(["light", "dark"].includes(await read("window.theme")));
+  assert.equal(await page.read("window.is_focused"), (await xdotool("getwindowfocus")).trim() === window);
+  assert.ok(["light", "dark"].includes(await page.read("window.theme")));
   const flags = {};
   for (const flag of ["visible", "enabled", "decorated", "resizable", "maximizable", "minimizable", "closable",
     "maximized", "minimized", "fullscreen", "always_on_top"]) {
-    flags[flag] = await read(`window.is_${flag}`);
+    flags[flag] = await page.read(`window.is_${flag}`);
   }
   assert.deepEqual(flags, {
     visible: true, enabled: true, decorated: false, resizable: true, maximizable: true, minimizable: true,
@@ -96,12 +78,12 @@ test("toggle_maximize maximizes the window and restores it; window changes are r
   const [width, height] = (await xdotool("getdisplaygeometry")).trim().split(" ").map(Number);
 
   assert.deepEqual(await page.invoke("window.toggle_maximize"), { ok: true, value: null });
-  await until("the maximized window", async () => (await read("window.is_maximized")) && (await wmState()));
-  assert.deepEqual(await read("window.inner_size"), { width, height });
+  await until("the maximized window", async () => (await page.read("window.is_maximized")) && (await wmState()));
+  assert.deepEqual(await page.read("window.inner_size"), { width, height });
   assert.deepEqual(await geometry(env, window), { x: 0, y: 0, width, height });
 
   assert.deepEqual(await page.invoke("window.toggle_maximize"), { ok: true, value: null });
-  await until("the restored window", async () => !(await read("window.is_maximized")) && !(await wmState()));
+  await until("the restored window", async () => !(await page.read("window.is_maximized")) && !(await wmState()));
   await until("the restored size", async () => JSON.stringify(await geometry(env, window)) === JSON.stringify(before));
 
   for (const [command, args] of [["window.set_size", { value: { width: 300, height: 200 } }], ["window.minimize", {}],
@@ -110,7 +92,7 @@ test("toggle_maximize maximizes the window and restores it; window changes are r
   }
   await pause(300);
   assert.deepEqual(await geometry(env, window), before);
-  assert.equal(await read("window.is_minimized"), false);
+  assert.equal(await page.read("window.is_minimized"), false);
 });
 
 test("the page listens to, emits and emits to named events, and stops listening", async () => {
@@ -191,10 +173,10 @@ test("files dragged from another program onto the web view reach the page as one
 test("paths: well-known folders follow the desktop's rules, with the app's identifier below them", async () => {
   const data = process.env.XDG_DATA_HOME;
   assert.ok(data, "the test runs with a private XDG_DATA_HOME");
-  assert.equal(await read("path.resolve_directory", { directory: "appData", path: "state.json" }),
+  assert.equal(await page.read("path.resolve_directory", { directory: "appData", path: "state.json" }),
     path.join(data, "dar.udarurizi.vorerer", "state.json"));
-  assert.equal(await read("path.resolve_directory", { directory: "resource" }), path.dirname(appPath));
-  assert.equal(await read("path.join", { paths: ["a", "b", "../c"] }), "a/c");
+  assert.equal(await page.read("path.resolve_directory", { directory: "resource" }), path.dirname(appPath));
+  assert.equal(await page.read("path.join", { paths: ["a", "b", "../c"] }), "a/c");
 });
 
 test("with zoom hot keys off, Ctrl with plus, minus, 0 or the wheel reaches the page and zooms nothing", async () => {
@@ -231,5 +213,5 @@ test("the developer tools open and close in a debug build", async () => {
   assert.deepEqual(await page.invoke("webview.toggle_devtools"), { ok: true, value: null });
   await pause(500);
   assert.deepEqual(await page.invoke("webview.toggle_devtools"), { ok: true, value: null });
-  assert.deepEqual(await read("app.version"), "0.1.0");
+  assert.deepEqual(await page.read("app.version"), "0.1.0");
 });

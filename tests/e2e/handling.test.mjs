@@ -7,12 +7,9 @@ import assert from "node:assert/strict";
 import { after, before, beforeEach, test } from "node:test";
 import { setTimeout as pause } from "node:timers/promises";
 
-import { startDrivenPages } from "./driver.mjs";
-import { appEnvironment, appPath, findWindow, geometry, launch, run, startDisplay, startWindowManager, until } from "./harness.mjs";
+import { appPath, findWindow, geometry, launch, run, startSession, until } from "./harness.mjs";
 
-let display;
-let windowManager;
-let pages;
+let session;
 let page;
 let app;
 let env;
@@ -20,11 +17,6 @@ let window;
 let ended = false;
 
 const xdotool = (...args) => run("xdotool", args, env);
-const read = async (command) => {
-  const answer = await page.invoke(command);
-  assert.ok(answer.ok, `${command}: ${answer.error}`);
-  return answer.value;
-};
 const netState = async () => (await run("xprop", ["-id", window, "_NET_WM_STATE"], env)).trim();
 const maximized = async () => (await netState()).includes("_NET_WM_STATE_MAXIMIZED_HORZ");
 const minimized = async () => (await netState()).includes("_NET_WM_STATE_HIDDEN");
@@ -78,26 +70,17 @@ async function clickAt(point, count = 1) {
 
 
 before(async () => {
-  display = await startDisplay();
-  env = appEnvironment(display.display);
-  windowManager = await startWindowManager(env);
-  ({ server: pages, page } = await startDrivenPages());
-  app = launch(appPath, env);
+  session = await startSession({ windowManager: "openbox" });
+  ({ env } = session);
+  ({ page, app, window } = await session.startDrivenApp());
   app.exited.then(() => (ended = true));
-  await page.ready();
-  window = await findWindow(env, app.pid);
 });
 
 beforeEach(async () => {
   at = await page.run(bar);
 });
 
-after(async () => {
-  await app?.stop();
-  await pages?.stop();
-  await windowManager?.stop();
-  await display?.stop();
-});
+after(() => session?.stop());
 
 test("dragging the drag region moves the window by the dragged distance; a drag from a button in it does not", async () => {
   const start = await geometry(env, window);
@@ -119,7 +102,7 @@ test("a double click on the drag region maximises the window and another restore
   const start = await geometry(env, window);
   await clickAt(at.title, 2);
   await until("the maximised window", maximized);
-  assert.equal(await read("window.is_maximized"), true);
+  assert.equal(await page.read("window.is_maximized"), true);
   // The bar is where it was in the page; the window now fills the screen.
   at = await page.run(bar);
   await clickAt(at.title, 2);
@@ -155,7 +138,7 @@ test("the caption controls maximise and restore, by click and by key, and minimi
   at = await page.run(bar);
   await clickAt(at.minimize);
   await until("the minimised window", minimized);
-  assert.equal(await read("window.is_minimized"), true);
+  assert.equal(await page.read("window.is_minimized"), true);
 });
 
 test("a second start raises and restores the running window and ends at once with status 0", async () => {
@@ -174,8 +157,8 @@ test("a second start raises and restores the running window and ends at once wit
   // One window, and it still answers.
   const windows = (await xdotool("search", "--onlyvisible", "--name", "^Orvane VPN$")).trim().split("\n");
   assert.deepEqual(windows, [window]);
-  assert.equal(await read("window.is_minimized"), false);
-  assert.equal(typeof (await read("get_connection_status")).state, "string");
+  assert.equal(await page.read("window.is_minimized"), false);
+  assert.equal(typeof (await page.read("get_connection_status")).state, "string");
 });
 
 test("a running instance that does not answer holds a second start only for a bound; that start opens its own window and says so", async () => {
@@ -193,7 +176,7 @@ test("a running instance that does not answer holds a second start only for a bo
     await second?.stop();
     process.kill(app.pid, "SIGCONT");
   }
-  assert.equal(await read("window.is_visible"), true);
+  assert.equal(await page.read("window.is_visible"), true);
 });
 
 test("the page's own script cannot handle the window: synthetic presses, clicks and keys change nothing", async () => {
@@ -226,7 +209,7 @@ test("the page's own script cannot handle the window: synthetic presses, clicks 
   assert.deepEqual(await geometry(env, window), start);
   assert.equal(await maximized(), false);
   assert.equal(await minimized(), false);
-  assert.equal(await read("window.is_visible"), true);
+  assert.equal(await page.read("window.is_visible"), true);
   assert.equal(ended, false);
 });
 

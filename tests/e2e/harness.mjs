@@ -1,14 +1,12 @@
-// Shared pieces of the end-to-end tests: a private X display, loopback page servers, the app
-// process and reports that the pages post back. Everything started here is stopped by its PID.
+// Shared pieces of the end-to-end tests: a session that starts what a suite runs on (a private
+// X display, a window manager, loopback page servers, the app) and stops it in reverse, and the
+// X tools the suites read the window with. Everything started here is stopped by its PID.
 import { spawn, execFile } from "node:child_process";
 import { once } from "node:events";
-import { readFile } from "node:fs/promises";
-import http from "node:http";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { setTimeout as pause } from "node:timers/promises";
 
-export const pagesDir = path.join(path.dirname(fileURLToPath(import.meta.url)), "pages");
+import { startDrivenPages } from "./driver.mjs";
+import { startServer } from "./page_server.mjs";
 
 export const appPath = required("ORVANE_APP");
 
@@ -18,8 +16,15 @@ export function required(name) {
   return value;
 }
 
+// Ends a child process by its PID, if it still runs, and waits for it.
+async function stopChild(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  process.kill(child.pid, "SIGTERM");
+  await once(child, "exit");
+}
+
 // Xvfb picks a free display number itself and writes it to the descriptor we give it.
-export async function startDisplay() {
+async function startXvfb() {
   const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"], {
     stdio: ["ignore", "ignore", "pipe", "pipe"],
   });
@@ -33,108 +38,93 @@ export async function startDisplay() {
     });
     xvfb.on("exit", (code) => reject(new Error(`Xvfb ended (${code}): ${stderr}`)));
   });
-  return {
-    display: `:${number}`,
-    async stop() {
-      if (xvfb.exitCode === null) {
-        process.kill(xvfb.pid, "SIGTERM");
-        await once(xvfb, "exit");
-      }
-    },
-  };
+  return { display: `:${number}`, stop: () => stopChild(xvfb) };
 }
 
-// Collects what pages post to /report/<name>, and hands each report to whoever waits for it.
-export class Reports {
-  #arrived = new Map();
-  #waiting = new Map();
-
-  add(name, body) {
-    const waiter = this.#waiting.get(name);
-    if (waiter) {
-      this.#waiting.delete(name);
-      waiter(body);
-    } else {
-      this.#arrived.set(name, body);
-    }
+// openbox on the display of `env`, once it has taken the screen.
+async function startOpenbox(env) {
+  const child = spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" });
+  const openbox = { stop: () => stopChild(child) };
+  try {
+    await until("the window manager", async () =>
+      (await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], env).catch(() => "")).includes("window id"));
+  } catch (error) {
+    await openbox.stop();
+    throw error;
   }
-
-  next(name, timeoutMs = 20000) {
-    if (this.#arrived.has(name)) {
-      const body = this.#arrived.get(name);
-      this.#arrived.delete(name);
-      return Promise.resolve(body);
-    }
-    return new Promise((resolve, reject) => {
-      const timer = setTimeout(() => {
-        this.#waiting.delete(name);
-        reject(new Error(`no report "${name}" within ${timeoutMs} ms`));
-      }, timeoutMs);
-      this.#waiting.set(name, (body) => {
-        clearTimeout(timer);
-        resolve(body);
-      });
-    });
-  }
+  return openbox;
 }
 
-// A fixed port may be held for a moment by a run that is just ending: wait for it a little.
-async function listen(server, port) {
-  for (let attempt = 0; ; attempt++) {
-    try {
-      server.listen(port, "127.0.0.1");
-      await once(server, "listening");
-      return;
-    } catch (error) {
-      if (error.code !== "EADDRINUSE" || attempt === 50) throw error;
-      await pause(200);
-    }
-  }
-}
-
-// A page server on 127.0.0.1. `routes` maps a path to a page file in pages/ or to a function
-// returning [content type, body]. Reports from any origin are accepted.
-export async function startServer({ port = 0, routes = {}, reports = new Reports() } = {}) {
-  const server = http.createServer(async (request, response) => {
-    const url = new URL(request.url, "http://127.0.0.1");
-    response.setHeader("access-control-allow-origin", "*");
-    response.setHeader("cache-control", "no-store");
-    if (url.pathname.startsWith("/report/")) {
-      let body = "";
-      for await (const chunk of request) body += chunk;
-      reports.add(decodeURIComponent(url.pathname.slice("/report/".length)), JSON.parse(body));
-      response.end();
-      return;
-    }
-    const route = routes[url.pathname];
-    if (route === undefined) {
-      response.statusCode = 404;
-      response.end("not found");
-      return;
-    }
-    const [type, body] =
-      typeof route === "function"
-        ? route(url)
-        : ["text/html", await readFile(path.join(pagesDir, route))];
-    response.setHeader("content-type", type);
-    response.end(body);
-  });
-  await listen(server, port);
-  return {
-    port: server.address().port,
-    reports,
-    async stop() {
-      server.closeAllConnections();
-      server.close();
-      await once(server, "close");
-    },
-  };
-}
+// The display servers and window managers a session can run, by name.
+const displays = { xvfb: startXvfb };
+const windowManagers = { openbox: startOpenbox };
 
 export function appEnvironment(display) {
   const env = { ...process.env, DISPLAY: display, GDK_BACKEND: "x11", NO_AT_BRIDGE: "1" };
   delete env.WAYLAND_DISPLAY;
   return env;
+}
+
+// What a suite runs, kept in the order it was started; stop() ends it all in reverse.
+class Session {
+  #started = [];
+
+  // Keeps `part` (anything with a stop()) for stop(), and returns it.
+  keep(part) {
+    this.#started.push(part);
+    return part;
+  }
+
+  async serve(options) {
+    return this.keep(await startServer(options));
+  }
+
+  // The page in the app that runs the test's scripts: { server, page }.
+  async drive(extraRoutes) {
+    const driven = await startDrivenPages(extraRoutes);
+    this.keep(driven.server);
+    return driven;
+  }
+
+  launch(executable = appPath, args = []) {
+    return this.keep(launch(executable, this.env, args));
+  }
+
+  // A helper program on the session's display.
+  spawn(program, args, options) {
+    const child = spawn(program, args, { env: this.env, ...options });
+    this.keep({ stop: () => stopChild(child) });
+    return child;
+  }
+
+  // The app on the driven page, once the page is ready and the window is mapped.
+  async startDrivenApp(extraRoutes) {
+    const { server: pages, page } = await this.drive(extraRoutes);
+    const app = this.launch();
+    await page.ready();
+    const window = await findWindow(this.env, app.pid);
+    return { pages, page, app, window };
+  }
+
+  async stop() {
+    while (this.#started.length > 0) await this.#started.pop().stop();
+  }
+}
+
+// A session on a private display. `display` names the display server and `windowManager` the
+// window manager (none unless named); `env` is added to the environment the app and the helpers
+// get.
+export async function startSession({ display = "xvfb", windowManager, env = {} } = {}) {
+  const session = new Session();
+  try {
+    session.display = session.keep(await displays[display]());
+    session.env = { ...appEnvironment(session.display.display), ...env };
+    if (windowManager) session.keep(await windowManagers[windowManager](session.env));
+  } catch (error) {
+    await session.stop();
+    throw error;
+  }
+  return session;
 }
 
 // The app as a child process; `exited` settles with its status and what it wrote to stderr.
@@ -145,17 +135,7 @@ export function launch(executable, env, args = []) {
   const exited = new Promise((resolve) => {
     child.on("exit", (code, signal) => resolve({ code, signal, stderr }));
   });
-  return {
-    pid: child.pid,
-    exited,
-    stderr: () => stderr,
-    async stop() {
-      if (child.exitCode === null && child.signalCode === null) {
-        process.kill(child.pid, "SIGTERM");
-        await exited;
-      }
-    },
-  };
+  return { pid: child.pid, exited, stderr: () => stderr, stop: () => stopChild(child) };
 }
 
 export function run(program, args, env) {
@@ -195,18 +175,4 @@ export async function until(what, check, timeoutMs = 10000) {
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await pause(100);
   }
-}
-
-// openbox on the display of `env`, once it has taken the screen; stop() ends it by its PID.
-export async function startWindowManager(env) {
-  const child = spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" });
-  await until("the window manager", async () =>
-    (await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], env).catch(() => "")).includes("window id"));
-  return {
-    async stop() {
-      if (child.exitCode !== null) return;
-      process.kill(child.pid, "SIGTERM");
-      await once(child, "exit");
-    },
-  };
 }

@@ -6,26 +6,10 @@ import { createHash } from "node:crypto";
 import { readFileSync } from "node:fs";
 import { after, before, test } from "node:test";
 
-import { appEnvironment, appPath, launch, startDisplay, startServer } from "./harness.mjs";
+import { startSession } from "./harness.mjs";
+import { attempted, bytesPayload, notFound, stored, zeroStatistics } from "./wire_fixtures.mjs";
 
 const MiB = 1024 * 1024;
-const server = {
-  serverId: "f0000000-0000-0000-0000-000000000002",
-  serverName: "Germany",
-  serverCity: "Frankfurt",
-  countryCode: "DE",
-};
-const notConfigured = "VPN server not configured. Please deploy an Orvane VPN server first.";
-const status = (fields) => ({
-  state: "disconnected", serverId: null, serverName: null, serverCity: null, countryCode: null,
-  tunnelIp: null, publicIp: null, stats: null, errorMessage: null, isRealTunnelActive: false,
-  ...fields,
-});
-const attempt = (fields) => status({ state: "unsupported", ...server, errorMessage: notConfigured, ...fields });
-const stored = (fields) => status({ state: "error", ...server, errorMessage: notConfigured, ...fields });
-const zeroStatistics = {
-  bytesReceived: 0, bytesSent: 0, durationSeconds: 0, currentUploadSpeedBps: 0, currentDownloadSpeedBps: 0,
-};
 // How the page reports a text longer than 1,000 characters.
 const long = (text) => ({ length: text.length, sha256: createHash("sha256").update(text).digest("hex") });
 
@@ -38,14 +22,14 @@ const tooLarge = rejected("the call is larger than the 64 MiB limit");
 const bigName = long("ab".repeat(8 * MiB));
 // Label -> how the call must settle, in the order the page runs them.
 const expected = {
-  "16 MB text, echoed": resolved(attempt({ serverName: bigName })),
+  "16 MB text, echoed": resolved(attempted({ serverName: bigName })),
   "16 MB text, ignored": resolved(stored({ serverName: bigName })),
-  "100,000 keys": resolved(attempt({})),
+  "100,000 keys": resolved(attempted({})),
   // Half of a surrogate pair has no UTF-8 form: it becomes U+FFFD; a whole pair is kept.
-  "lone surrogates": resolved(attempt({
+  "lone surrogates": resolved(attempted({
     serverId: "\uFFFD", serverName: "a\uFFFDb", serverCity: "\u{10FFFF}", countryCode: "\uFFFD\uFFFD",
   })),
-  "the app's own server": resolved(attempt({})),
+  "the app's own server": resolved(attempted({})),
   "a function": unsendable("args.serverName is a function"),
   "a function as the arguments": unsendable("args is a function"),
   "a symbol": unsendable("args.countryCode is a symbol"),
@@ -59,15 +43,14 @@ const expected = {
   "arrays 129 deep": tooDeep,
   "arrays 100,000 deep": tooDeep,
   "objects 100,000 deep": tooDeep,
-  "8 MB bytes": rejected("invalid args `serverId` for command `connect_tunnel`: command connect_tunnel "
-    + "expected a value for key serverId but the IPC call used a bytes payload"),
+  "8 MB bytes": rejected(bytesPayload("serverId", "connect_tunnel")),
   "8 MB bytes, ignored": resolved(zeroStatistics),
   "64 MiB text": tooLarge,
   "66 MiB of UTF-8": tooLarge,
   "a command name that is not a string": rejected("the command name must be a string"),
   "a message nested 100,000 deep": tooDeep,
   "a message over 64 MiB": tooLarge,
-  "a raw lone surrogate in a name": rejected("Command x\uFFFD not found"),
+  "a raw lone surrogate in a name": rejected(notFound("x\uFFFD")),
 };
 
 // Names no command has; each is answered "not found" with the name as sent, lone surrogates
@@ -83,8 +66,7 @@ const names = [
   "\u{1F600}",
 ];
 
-let display;
-let pages;
+let session;
 let app;
 let report;
 let reloaded;
@@ -93,8 +75,8 @@ let reloaded;
 const residentKiB = (pid) => Number(/^VmRSS:\s+(\d+) kB$/m.exec(readFileSync(`/proc/${pid}/status`, "utf8"))[1]);
 
 before(async () => {
-  display = await startDisplay();
-  pages = await startServer({
+  session = await startSession();
+  const pages = await session.serve({
     port: 1420,
     routes: {
       "/index.html": "hostile.html",
@@ -102,17 +84,13 @@ before(async () => {
       "/rss": () => ["application/json", JSON.stringify({ kib: residentKiB(app.pid) })],
     },
   });
-  app = launch(appPath, appEnvironment(display.display));
+  app = session.launch();
   report = await pages.reports.next("hostile", 240000);
   assert.equal(report.fault, undefined, report.fault);
   reloaded = await pages.reports.next("reloaded", 30000);
 });
 
-after(async () => {
-  await app?.stop();
-  await pages?.stop();
-  await display?.stop();
-});
+after(() => session?.stop());
 
 test("every hostile payload settles with a clear answer", () => {
   assert.deepEqual(report.results.map((result) => result.label), Object.keys(expected));

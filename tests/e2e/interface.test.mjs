@@ -10,16 +10,16 @@ import { after, before, test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { setTimeout as pause } from "node:timers/promises";
 
-import { appEnvironment, appPath, findWindow, launch, pagesDir, run, startDisplay, startServer } from "./harness.mjs";
+import { appPath, findWindow, launch, run, startSession } from "./harness.mjs";
+import { pagesDir } from "./page_server.mjs";
+import { catalogue, frankfurt, notConfigured } from "./wire_fixtures.mjs";
 
 const uiDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../ui");
 const screenshots = path.resolve("screenshots");
-const reason = "VPN server not configured. Please deploy an Orvane VPN server first.";
-const frankfurt = "server-f0000000-0000-0000-0000-000000000002";
 
 const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".woff2": "font/woff2" };
 
-let display;
+let session;
 let pages;
 let distDir;
 
@@ -50,19 +50,18 @@ async function pageRoutes() {
 
 before(async () => {
   await buildPage();
-  display = await startDisplay();
-  pages = await startServer({ port: 1420, routes: await pageRoutes() });
+  session = await startSession();
+  pages = await session.serve({ port: 1420, routes: await pageRoutes() });
   await mkdir(screenshots, { recursive: true });
 });
 
 after(async () => {
-  await pages?.stop();
-  await display?.stop();
+  await session?.stop();
   if (distDir) await rm(distDir, { recursive: true, force: true });
 });
 
 test("select a server, connect, see the reason, disconnect; save, show and forget a session token", async () => {
-  const env = appEnvironment(display.display);
+  const { env } = session;
   const app = launch(appPath, env);
   try {
     const window = await findWindow(env, app.pid);
@@ -103,12 +102,7 @@ test("select a server, connect, see the reason, disconnect; save, show and forge
     const first = await until("its first loads", (s) => s.servers.length > 0 && s.diagnostics.os !== "…" && s.topBarState !== "Checking…");
     assert.equal(first.snapshot.outsideApp, false);
     assert.equal(first.snapshot.version, "v0.1.0");
-    assert.deepEqual(first.snapshot.servers, [
-      "f0000000-0000-0000-0000-000000000003",
-      "f0000000-0000-0000-0000-000000000002",
-      "f0000000-0000-0000-0000-000000000004",
-      "f0000000-0000-0000-0000-000000000001",
-    ]);
+    assert.deepEqual(first.snapshot.servers, catalogue.map((server) => server.id));
     assert.equal(first.snapshot.topBarState, "Disconnected");
     assert.equal(first.snapshot.diagnostics.wireguard_driver, "WireGuard\u00ae 0.0.20210914 (ChaCha20-Poly1305 / Curve25519)");
     assert.equal(first.snapshot.stats.received, "0 B");
@@ -116,15 +110,15 @@ test("select a server, connect, see the reason, disconnect; save, show and forge
     assert.deepEqual(first.snapshot.errors, []);
 
     // The list is a radio group: a click selects, the arrow keys move the selection.
-    await click(frankfurt);
-    await until("Frankfurt selected", (s) => s.selectedId === "f0000000-0000-0000-0000-000000000002" && s.connectEnabled);
+    await click(`server-${frankfurt.serverId}`);
+    await until("Frankfurt selected", (s) => s.selectedId === frankfurt.serverId && s.connectEnabled);
     await xdotool("key", "Down");
     await until("New York selected by keyboard", (s) => s.selectedId === "f0000000-0000-0000-0000-000000000004");
     await xdotool("key", "Up");
-    await until("Frankfurt selected again", (s) => s.selectedId === "f0000000-0000-0000-0000-000000000002");
+    await until("Frankfurt selected again", (s) => s.selectedId === frankfurt.serverId);
     await click("connect-button");
     const refused = await until("the refusal and the stored error", (s) => s.attempt.state !== null && s.status.state === "Error");
-    assert.deepEqual(refused.snapshot.attempt, { title: "Could not connect to Frankfurt, Germany", state: "Unsupported", reason });
+    assert.deepEqual(refused.snapshot.attempt, { title: "Could not connect to Frankfurt, Germany", state: "Unsupported", reason: notConfigured });
     assert.deepEqual(
       {
         city: refused.snapshot.status.serverCity,
@@ -132,7 +126,7 @@ test("select a server, connect, see the reason, disconnect; save, show and forge
         message: refused.snapshot.status.errorMessage,
         tunnel: refused.snapshot.status.isRealTunnelActive,
       },
-      { city: "Frankfurt", country: "DE", message: reason, tunnel: "Not active" },
+      { city: "Frankfurt", country: "DE", message: notConfigured, tunnel: "Not active" },
     );
     assert.equal(refused.snapshot.topBarState, "Error");
     assert.deepEqual(refused.snapshot.errors, []);

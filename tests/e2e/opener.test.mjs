@@ -4,12 +4,10 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { setTimeout as pause } from "node:timers/promises";
 
-import { startDrivenPages } from "./driver.mjs";
-import { appEnvironment, appPath, findWindow, launch, run, startDisplay } from "./harness.mjs";
+import { run, startSession } from "./harness.mjs";
 import { installRecorder } from "./recorder.mjs";
 
-let display;
-let pages;
+let session;
 let page;
 let app;
 let env;
@@ -18,18 +16,13 @@ let recorder;
 
 before(async () => {
   recorder = await installRecorder();
-  display = await startDisplay();
-  ({ server: pages, page } = await startDrivenPages());
-  env = { ...appEnvironment(display.display), ...recorder.env };
-  app = launch(appPath, env);
-  await page.ready();
-  window = await findWindow(env, app.pid);
+  session = await startSession({ env: recorder.env });
+  ({ env } = session);
+  ({ page, app, window } = await session.startDrivenApp());
 });
 
 after(async () => {
-  await app?.stop();
-  await pages?.stop();
-  await display?.stop();
+  await session?.stop();
   await recorder?.remove();
 });
 

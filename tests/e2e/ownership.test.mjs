@@ -9,15 +9,13 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import { setTimeout as pause } from "node:timers/promises";
 
-import { startDrivenPages } from "./driver.mjs";
-import { appEnvironment, appPath, findWindow, launch, run, startDisplay, startServer } from "./harness.mjs";
+import { run, startSession } from "./harness.mjs";
 import { installRecorder } from "./recorder.mjs";
 
-let display;
+let session;
 let recorder;
 let home;
 let foreign;
-let pages;
 let page;
 let app;
 let env;
@@ -29,25 +27,19 @@ before(async () => {
   home = path.join(recorder.folder, "home");
   await mkdir(path.join(home, "Downloads"), { recursive: true });
   await writeFile(path.join(recorder.env.XDG_CONFIG_HOME, "user-dirs.dirs"), 'XDG_DOWNLOAD_DIR="$HOME/Downloads"\n');
-  display = await startDisplay();
-  foreign = await startServer({
+  session = await startSession({ env: { ...recorder.env, HOME: home } });
+  ({ env } = session);
+  foreign = await session.serve({
     routes: {
       "/frame.html": "hostile_frame.html",
       "/took-over.html": () => ["text/html", "<script>fetch('/report/took-over', { method: 'POST', body: '{}' })</script>"],
     },
   });
-  ({ server: pages, page } = await startDrivenPages());
-  env = { ...appEnvironment(display.display), ...recorder.env, HOME: home };
-  app = launch(appPath, env);
-  await page.ready();
-  window = await findWindow(env, app.pid);
+  ({ page, app, window } = await session.startDrivenApp());
 });
 
 after(async () => {
-  await app?.stop();
-  await pages?.stop();
-  await foreign?.stop();
-  await display?.stop();
+  await session?.stop();
   await recorder?.remove();
 });
 

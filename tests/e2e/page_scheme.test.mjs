@@ -6,16 +6,14 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 
-import { appEnvironment, launch, required, run, startDisplay, startServer } from "./harness.mjs";
+import { required, run, startSession } from "./harness.mjs";
 
 const fixtureApp = required("ORVANE_FIXTURE_APP");
 const fixtureDist = path.join(path.dirname(fileURLToPath(import.meta.url)), "fixture_dist");
 const appDir = path.dirname(fixtureApp);
 const dist = path.join(appDir, "dist");
 
-let display;
-let reportServer;
-let app;
+let session;
 let report;
 
 before(async () => {
@@ -28,16 +26,14 @@ before(async () => {
   await symlink("sub/page.txt", path.join(dist, "inner-link.txt"));
   await run("mkfifo", [path.join(dist, "pipe.txt")]);
 
-  display = await startDisplay();
-  reportServer = await startServer({ port: 1420 });
-  app = launch(fixtureApp, appEnvironment(display.display));
+  session = await startSession();
+  const reportServer = await session.serve({ port: 1420 });
+  session.launch(fixtureApp);
   report = await reportServer.reports.next("scheme");
 });
 
 after(async () => {
-  await app?.stop();
-  await reportServer?.stop();
-  await display?.stop();
+  await session?.stop();
   await rm(dist, { recursive: true, force: true });
   await rm(path.join(appDir, "secret.txt"), { force: true });
 });

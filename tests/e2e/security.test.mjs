@@ -4,28 +4,22 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { appEnvironment, appPath, launch, startDisplay, startServer } from "./harness.mjs";
+import { startSession } from "./harness.mjs";
+import { disconnected } from "./wire_fixtures.mjs";
 
-const disconnected = JSON.stringify({
-  state: "disconnected", serverId: null, serverName: null, serverCity: null, countryCode: null,
-  tunnelIp: null, publicIp: null, stats: null, errorMessage: null, isRealTunnelActive: false,
-});
-
-let display;
-let appPages;
+let session;
 let foreignPages;
-let app;
 
 before(async () => {
-  display = await startDisplay();
-  foreignPages = await startServer({
+  session = await startSession();
+  foreignPages = await session.serve({
     routes: {
       "/frame.html": "frame.html",
       "/foreign.html": () => ["text/html", "<p>foreign</p>"],
       "/attempts.js": "attempts.js",
     },
   });
-  appPages = await startServer({
+  await session.serve({
     port: 1420,
     reports: foreignPages.reports,
     routes: {
@@ -34,15 +28,10 @@ before(async () => {
       "/ports.json": () => ["application/json", JSON.stringify({ foreignPort: foreignPages.port })],
     },
   });
-  app = launch(appPath, appEnvironment(display.display));
+  session.launch();
 });
 
-after(async () => {
-  await app?.stop();
-  await appPages?.stop();
-  await foreignPages?.stop();
-  await display?.stop();
-});
+after(() => session?.stop());
 
 const reports = () => foreignPages.reports;
 const unreachable = { made: false, error: "TypeError" };
@@ -61,11 +50,11 @@ test("cross-origin frames find no bridge and cannot reach the app page's", async
     }
   }
   const { status } = await reports().next("after-frames");
-  assert.equal(status, disconnected);
+  assert.equal(status, JSON.stringify(disconnected));
 });
 
 test("the window stays on the app's page when sent to another origin", async () => {
   const { href, status } = await reports().next("stayed");
   assert.equal(href, "http://localhost:1420/index.html");
-  assert.equal(status, disconnected);
+  assert.equal(status, JSON.stringify(disconnected));
 });

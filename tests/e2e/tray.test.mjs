@@ -2,26 +2,21 @@
 // draws the items in a bar on the virtual display, both on the test's private session bus. Checked
 // over the bus (as the host reads the item), on screen, and through the page's events.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { once } from "node:events";
 import { openSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { setTimeout as pause } from "node:timers/promises";
 
-import { startDrivenPages } from "./driver.mjs";
-import { appEnvironment, appPath, findWindow, geometry, launch, required, run, startDisplay } from "./harness.mjs";
+import { geometry, required, run, startSession } from "./harness.mjs";
 
 const output = required("ORVANE_E2E_OUTPUT");
 const watcherName = "org.kde.StatusNotifierWatcher";
 
-let display;
+let session;
 let env;
-let pages;
 let page;
 let app;
 let window;
-const helpers = [];
 
 const gdbus = (...args) => run("gdbus", args, env);
 async function until(what, check, timeoutMs = 10000) {
@@ -41,9 +36,7 @@ const ok = async (script) => {
 // Each helper's output goes to <name>.log beside the screenshot, for a run that fails.
 function helper(program, args = []) {
   const log = openSync(path.join(output, `${program}.log`), "w");
-  const child = spawn(program, args, { env, stdio: ["ignore", log, log] });
-  helpers.push(child);
-  return child;
+  return session.spawn(program, args, { stdio: ["ignore", log, log] });
 }
 
 // The watcher's items as [bus name, object path]. Watchers list an item by its bus name, or by
@@ -66,12 +59,9 @@ async function itemProperty([name, objectPath], property) {
 }
 
 before(async () => {
-  display = await startDisplay();
-  env = appEnvironment(display.display);
-  ({ server: pages, page } = await startDrivenPages());
-  app = launch(appPath, env);
-  await page.ready();
-  window = await findWindow(env, app.pid);
+  session = await startSession();
+  ({ env } = session);
+  ({ page, app, window } = await session.startDrivenApp());
   // The page's record of the events it gets.
   await ok(`
     window.seen = [];
@@ -80,17 +70,7 @@ before(async () => {
   `);
 });
 
-after(async () => {
-  await app?.stop();
-  await pages?.stop();
-  for (const child of helpers.reverse()) {
-    if (child.exitCode === null && child.signalCode === null) {
-      process.kill(child.pid, "SIGTERM");
-      await once(child, "exit");
-    }
-  }
-  await display?.stop();
-});
+after(() => session?.stop());
 
 test("without a tray on the desktop, tray.new says so", async () => {
   const outcome = await page.settle(`return await orvane.invoke("tray.new", { id: "early" });`);

@@ -3,28 +3,22 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { setTimeout as pause } from "node:timers/promises";
 
-import {
-  appEnvironment, appPath, findWindow, geometry, launch, required, run, startDisplay, startServer,
-} from "./harness.mjs";
+import { appEnvironment, appPath, findWindow, geometry, launch, required, run, startSession } from "./harness.mjs";
 
 const closeWindow = required("ORVANE_CLOSE_WINDOW");
 const screen = { width: 1920, height: 1080 };
 
-let display;
-let pages;
+let session;
 
 before(async () => {
-  display = await startDisplay();
-  pages = await startServer({ port: 1420, routes: { "/index.html": "plain.html" } });
+  session = await startSession();
+  await session.serve({ port: 1420, routes: { "/index.html": "plain.html" } });
 });
 
-after(async () => {
-  await pages?.stop();
-  await display?.stop();
-});
+after(() => session?.stop());
 
 test("the window opens centred at 940x680, undecorated, and cannot shrink below 800x600; closing it ends the process with status 0", async () => {
-  const env = appEnvironment(display.display);
+  const { env } = session;
   const app = launch(appPath, env);
   try {
     const window = await findWindow(env, app.pid);

@@ -4,7 +4,7 @@
 # whether a session token is saved, which reaches the Secret Service on this bus. That call can
 # only come from the page's own script, loaded from the installed page folder through the bridge,
 # so it shows that the program found and ran its page, with no option or test hook in the program.
-# Run it inside scripts/with-keyring.
+# Run it inside scripts/with-keyring and scripts/with-display.
 #
 #   first_call.sh DESKTOP_ENTRY SCREENSHOT
 set -euo pipefail
@@ -30,12 +30,7 @@ fail() {
 bus() { gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
   --method "org.freedesktop.DBus.$1" "${@:2}"; }
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-[[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-display=$(head -n1 "$work/display")
-export DISPLAY=":$display" NO_AT_BRIDGE=1
+export NO_AT_BRIDGE=1
 
 # Every method call on the bus, from a monitor that is known to be listening before the start.
 dbus-monitor --session "type='method_call'" >"$work/monitor.log" 2>&1 &

@@ -3,15 +3,17 @@
 # program from its desktop entry and checks that it shows its page, then removes and purges the
 # package and checks that none of its files or folders is left. Needs root (CI runs as root).
 #
-#   install_and_remove.sh DEB WITH_KEYRING SCREENSHOT
+#   install_and_remove.sh DEB WITH_KEYRING WITH_DISPLAY SCREENSHOT
 #
 # WITH_KEYRING is scripts/with-keyring: the program runs on a private bus with a fresh keyring.
+# WITH_DISPLAY is scripts/with-display: it runs on a private X display.
 # SCREENSHOT is where the window's picture is saved.
 set -euo pipefail
 
 deb=$(realpath "$1")
 with_keyring=$2
-screenshot=$3
+with_display=$3
+screenshot=$4
 here=$(cd "$(dirname "$0")" && pwd)
 package=orvane-vpn-desktop
 
@@ -47,8 +49,8 @@ apt install --no-install-recommends "$deb"
 verify=$(dpkg --verify "$package") || true
 [[ -z "$verify" ]] || fail "dpkg --verify: $verify"
 
-"$with_keyring" "$here/first_call.sh" "/usr/share/applications/orvane-vpn-desktop.desktop" \
-  "$screenshot"
+"$with_keyring" "$with_display" "$here/first_call.sh" \
+  "/usr/share/applications/orvane-vpn-desktop.desktop" "$screenshot"
 
 apt remove "$package"
 # With no configuration files to keep, dpkg forgets the package at once; otherwise it keeps them

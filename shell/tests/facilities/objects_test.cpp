@@ -8,7 +8,6 @@
 #include <string>
 
 #include "shell/resources.hpp"
-#include "shell/router.hpp"
 #include "support/page_calls.hpp"
 
 namespace shell {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "shell/facilities.hpp"
+#include "shell/router.hpp"
 #include "shell/testing.hpp"
 
 namespace shell {
