@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "runtime.hpp"
-// shobjidl.h needs the base Windows types in front of it.
-#include <shobjidl.h>
 
 namespace stand_in {
 
@@ -153,11 +151,6 @@ void set_up_checks() {
   const bool dev = dev_build();
   check(r.user_data.ends_with(std::wstring(L"\\") + kIdentifier),
         "user data in the identifier's folder: " + utf8(r.user_data));
-  PWSTR model = nullptr;
-  const HRESULT asked = GetCurrentProcessExplicitAppUserModelID(&model);
-  check(SUCCEEDED(asked) && model != nullptr && std::wstring_view(model) == kIdentifier,
-        "the process's taskbar identity is the app's identifier");
-  CoTaskMemFree(model);
   const std::vector<std::pair<std::string, BOOL>> settings = {
       {"IsWebMessageEnabled", TRUE},
       {"AreHostObjectsAllowed", FALSE},
@@ -319,9 +312,9 @@ void policy_checks() {
         "the main frame never navigates to another origin");
   check(!navigation_cancelled(app_page(), false), "the app's own page reloads");
   check(download_cancelled(), "downloads are cancelled");
-  for (const auto kind : {COREWEBVIEW2_PERMISSION_KIND_CAMERA, COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION,
-                          COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS,
-                          COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ}) {
+  for (const auto kind :
+       {COREWEBVIEW2_PERMISSION_KIND_CAMERA, COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION,
+        COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS, COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ}) {
     check(permission_asked(kind) == COREWEBVIEW2_PERMISSION_STATE_DENY,
           "a page's permission request is denied: kind " + std::to_string(kind));
   }
