@@ -444,7 +444,7 @@ class WebViewSession final : public WebView, public HostedView {
     host_.reset();
   }
   Rect bounds() const override { return host_ ? host_->bounds() : Rect{}; }
-  std::expected<void, std::string> toggle_devtools() {
+  std::expected<void, std::string> toggle_devtools() override {
     if (!host_) return std::unexpected(std::string("the web view is starting again"));
     return host_->toggle_devtools();
   }
