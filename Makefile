@@ -1,5 +1,8 @@
 # Common flows. Every target builds incrementally under build/.
-.PHONY: all deps build test run dev bench windows package fuzz icons format tidy clean
+.PHONY: all deps build check test test-dev test-asan test-tsan test-windows test-package page run dev \
+        bench windows package deb installer fuzz icons format tidy clean
+# The stages share build folders, the Wine prefix and the page servers' port: one at a time.
+.NOTPARALLEL:
 
 all: build
 
@@ -10,20 +13,30 @@ build: deps
 	cmake --preset dev
 	cmake --build --preset dev
 
-test: deps
-	cmake --preset dev
-	cmake --build --preset dev
+# The quick loop while working: the debug build and its tests.
+check: test-dev
+
+# Everything, stage by stage; each stage also runs alone.
+test: test-dev test-asan test-tsan test-windows test-package
+
+test-dev: build
 	ctest --preset dev
+
+test-asan: deps
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
+
+test-tsan: deps
 	cmake --preset tsan
 	cmake --build --preset tsan
 	ctest --preset tsan
-	cmake --preset windows
-	cmake --build --preset windows
-	$(MAKE) --no-print-directory package
+
+# The installer's test needs the installer, so this stage builds it.
+test-windows: installer
 	./scripts/with-wine build/windows/wine-prefix ctest --preset windows
+
+test-package: deb
 	ctest --preset package
 
 # The release app with the built page; without a display it runs on Xvfb and saves a screenshot.
@@ -40,12 +53,18 @@ bench: deps
 
 # Both installers, from the built page: the .deb in build/package/ (the release build with
 # Debian's hardening flags) and the setup .exe in build/windows/.
-package: deps
-	cd ui && npm run --silent build
+package: deb installer
+
+deb: page
 	cmake --preset package
 	cmake --build --preset package --target package
-	cmake --preset windows
+
+installer: page windows
 	cmake --build --preset windows --target orvane_installer
+
+# The page, built from ui/ into dist/.
+page: deps
+	cd ui && npm run --silent build
 
 # The x86-64 Windows executable, cross-compiled: build/windows/desktop/orvane_vpn_desktop.exe.
 windows: deps
@@ -65,10 +84,12 @@ format:
 
 # clang-tidy over the shell's and the app's sources, as the compile commands say: the debug build's,
 # then the Windows build's for the Windows-only files (that build makes their generated headers; the
-# GCC-only warning flags in its commands are unknown to clang). Any finding fails it.
+# GCC-only warning flags in its commands are unknown to clang). Any finding fails it. It runs as many
+# files at once as the builds do: CMAKE_BUILD_PARALLEL_LEVEL, or one per core.
+tidy_jobs = -j $${CMAKE_BUILD_PARALLEL_LEVEL:-$$(nproc)}
 tidy: build windows
-	run-clang-tidy-19 -p build/dev -quiet -warnings-as-errors='*' '^$(CURDIR)/(shell|desktop)/src/'
-	run-clang-tidy-19 -p build/windows -quiet -warnings-as-errors='*' \
+	run-clang-tidy-19 $(tidy_jobs) -p build/dev -quiet -warnings-as-errors='*' '^$(CURDIR)/(shell|desktop)/src/'
+	run-clang-tidy-19 $(tidy_jobs) -p build/windows -quiet -warnings-as-errors='*' \
 	  -extra-arg=-Wno-unknown-warning-option '^$(CURDIR)/(shell/src/win32/|desktop/src/.*windows)'
 
 clean:

@@ -3,7 +3,9 @@
 // answers to the decoded calls form one valid message back.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "check.hpp"
@@ -41,9 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
-  std::vector<std::uint64_t> ids;
   for (const auto& call : *calls) {
-    ids.push_back(call.id);
     if (const auto* json = std::get_if<Json>(&call.payload)) {
       FUZZ_CHECK(depth_of(*json) <= shell::bridge::kMaxPayloadDepth);
       // Throws on invalid UTF-8 anywhere in the value, which the fuzzer reports.
@@ -52,15 +52,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static_cast<void>(Json(call.command).dump());
   }
 
+  const std::size_t count = calls->size();
   std::size_t sent = 0;
-  shell::bridge::AnswerBatch batch(ids, [&](std::string answers) {
-    ++sent;
-    const Json parsed = Json::parse(answers, nullptr, /*allow_exceptions=*/false);
-    FUZZ_CHECK(parsed.is_array() && parsed.size() == ids.size());
-  });
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    batch.take(i).reject("Command " + (*calls)[i].command + " not found");
-  }
+  shell::bridge::answer_calls(
+      std::move(*calls),
+      [&](const std::string& answers) {
+        ++sent;
+        const Json parsed = Json::parse(answers, nullptr, /*allow_exceptions=*/false);
+        FUZZ_CHECK(parsed.is_array() && parsed.size() == count);
+      },
+      [](shell::bridge::Call call, shell::Reply reply) {
+        reply.reject("Command " + call.command + " not found");
+      });
   FUZZ_CHECK(sent == 1);
   return 0;
 }

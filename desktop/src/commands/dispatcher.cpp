@@ -1,8 +1,10 @@
 #include "commands/dispatcher.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <ranges>
 #include <string_view>
 
 #include "commands/app_state.hpp"
@@ -47,8 +49,9 @@ constexpr std::array<NamedCommand, 9> kCommands{{
     {.name = "get_system_diagnostics", .command = Command::get_system_diagnostics},
     {.name = "get_connection_statistics", .command = Command::get_connection_statistics},
 }};
-constexpr std::size_t kShortestName = 14;
-constexpr std::size_t kLongestName = 25;
+// Names of other lengths are turned away before any comparison.
+constexpr auto kNameLengths = std::ranges::minmax(
+    kCommands | std::views::transform([](const NamedCommand& entry) { return entry.name.size(); }));
 
 template <class... Parts>
 std::string concat(const Parts&... parts) {
@@ -59,7 +62,7 @@ std::string concat(const Parts&... parts) {
 }
 
 std::optional<Command> recognise(std::string_view name) {
-  if (name.size() < kShortestName || name.size() > kLongestName) return std::nullopt;
+  if (name.size() < kNameLengths.min || name.size() > kNameLengths.max) return std::nullopt;
   for (const auto& entry : kCommands) {
     if (entry.name.size() == name.size() && entry.name == name) return entry.command;
   }

@@ -1,10 +1,10 @@
 #include "commands/server_catalogue.hpp"
 
+#include <string>
+
 namespace commands {
 
 namespace {
-constexpr const char* kNotConfigured =
-    "VPN server not configured. Please deploy an Orvane VPN server first.";
 constexpr const char* kPlanned =
     "Dedicated in-country infrastructure evaluation underway. Gateway not deployed.";
 constexpr std::uint32_t kUnknownLatencyMs = 999;
@@ -19,7 +19,7 @@ std::vector<VpnServer> get_available_servers() {
        .region = "Asia Pacific",
        .status = "NOT_AVAILABLE",
        .latency_ms = kUnknownLatencyMs,
-       .note = kNotConfigured},
+       .note = std::string(kNotConfigured)},
       {.id = "f0000000-0000-0000-0000-000000000002",
        .country_code = "DE",
        .country_name = "Germany",
@@ -27,7 +27,7 @@ std::vector<VpnServer> get_available_servers() {
        .region = "Europe",
        .status = "NOT_AVAILABLE",
        .latency_ms = kUnknownLatencyMs,
-       .note = kNotConfigured},
+       .note = std::string(kNotConfigured)},
       {.id = "f0000000-0000-0000-0000-000000000004",
        .country_code = "US",
        .country_name = "United States",
@@ -35,7 +35,7 @@ std::vector<VpnServer> get_available_servers() {
        .region = "North America",
        .status = "NOT_AVAILABLE",
        .latency_ms = kUnknownLatencyMs,
-       .note = kNotConfigured},
+       .note = std::string(kNotConfigured)},
       {.id = "f0000000-0000-0000-0000-000000000001",
        .country_code = "SO",
        .country_name = "Somalia",

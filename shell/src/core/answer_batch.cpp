@@ -1,6 +1,5 @@
 #include "shell/answer_batch.hpp"
 
-#include "shell/bridge_protocol.hpp"
 #include "utf8.hpp"
 
 namespace shell::bridge {
@@ -61,6 +60,21 @@ bool AnswerBatch::full() const {
 void AnswerBatch::hand_back(std::size_t index) {
   state_->answers[index].handed_back = true;
   state_->finish_one();
+}
+
+void answer_calls(std::vector<Call> calls, std::move_only_function<void(std::string)> send,
+                  const std::function<void(Call call, Reply reply)>& route) {
+  std::vector<std::uint64_t> ids;
+  ids.reserve(calls.size());
+  for (const auto& call : calls) ids.push_back(call.id);
+  AnswerBatch batch(ids, std::move(send));
+  for (std::size_t index = 0; index < calls.size(); ++index) {
+    if (batch.full()) {
+      batch.hand_back(index);
+    } else {
+      route(std::move(calls[index]), batch.take(index));
+    }
+  }
 }
 
 }  // namespace shell::bridge

@@ -115,26 +115,18 @@ void Bridge::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
     return;
   }
 
-  std::vector<std::uint64_t> ids;
-  ids.reserve(calls->size());
-  for (const auto& call : *calls) ids.push_back(call.id);
-  bridge::AnswerBatch batch(
-      ids, [reply = ScriptReplyPtr(webkit_script_message_reply_ref(reply)),
-            context = retain(jsc_value_get_context(value))](std::string answers) {
+  const CallSource source{.window = *window_, .page_url = page_->url()};
+  bridge::answer_calls(
+      std::move(*calls),
+      [reply = ScriptReplyPtr(webkit_script_message_reply_ref(reply)),
+       context = retain(jsc_value_get_context(value))](std::string answers) {
         GBytesPtr bytes(g_bytes_new(answers.data(), answers.size()));
         GObjectPtr<JSCValue> answer(jsc_value_new_string_from_bytes(context.get(), bytes.get()));
         webkit_script_message_reply_return_value(reply.get(), answer.get());
+      },
+      [&](bridge::Call call, Reply answer) {
+        router_.route(std::move(call.command), std::move(call.payload), std::move(answer), source);
       });
-
-  const CallSource source{.window = *window_, .page_url = page_->url()};
-  for (std::size_t index = 0; index < calls->size(); ++index) {
-    if (batch.full()) {
-      batch.hand_back(index);
-      continue;
-    }
-    auto& call = (*calls)[index];
-    router_.route(std::move(call.command), std::move(call.payload), batch.take(index), source);
-  }
 }
 
 }  // namespace shell::gtk

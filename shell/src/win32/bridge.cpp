@@ -168,24 +168,18 @@ void Bridge::route_calls(std::string_view number, std::string_view message,
     poster_->post(to_page('r', std::string(number) + ":", calls.error()));
     return;
   }
-  std::vector<std::uint64_t> ids;
-  ids.reserve(calls->size());
-  for (const auto& call : *calls) ids.push_back(call.id);
-  bridge::AnswerBatch batch(ids, [poster = std::weak_ptr<Poster>(poster_),
-                                  head = std::string(number) + ":"](const std::string& answers) {
-    const auto live = poster.lock();
-    if (!live) return;
-    if (!live->post(to_page('a', head, answers))) live->post(to_page('r', head, kNotUtf8));
-  });
   const CallSource source{.window = window_, .page_url = page_url};
-  for (std::size_t index = 0; index < calls->size(); ++index) {
-    if (batch.full()) {
-      batch.hand_back(index);
-      continue;
-    }
-    auto& call = (*calls)[index];
-    router_.route(std::move(call.command), std::move(call.payload), batch.take(index), source);
-  }
+  bridge::answer_calls(
+      std::move(*calls),
+      [poster = std::weak_ptr<Poster>(poster_),
+       head = std::string(number) + ":"](const std::string& answers) {
+        const auto live = poster.lock();
+        if (!live) return;
+        if (!live->post(to_page('a', head, answers))) live->post(to_page('r', head, kNotUtf8));
+      },
+      [&](bridge::Call call, Reply reply) {
+        router_.route(std::move(call.command), std::move(call.payload), std::move(reply), source);
+      });
 }
 
 void Bridge::drop_files(std::string_view position, ICoreWebView2WebMessageReceivedEventArgs* args) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,57 @@ TEST(AnswerBatch, CallsPastTheAnswerLimitAreHandedBack) {
   batch.hand_back(2);
   ASSERT_TRUE(sent);
   EXPECT_TRUE(sent->ends_with(R"(],[3,2,null]])")) << sent->substr(sent->size() - 40);
+}
+
+std::vector<Call> calls_numbered(std::initializer_list<std::uint64_t> ids) {
+  std::vector<Call> calls;
+  for (const auto id : ids) {
+    calls.push_back({.id = id, .command = "c" + std::to_string(id), .payload = Json(nullptr)});
+  }
+  return calls;
+}
+
+// Each call answered as it is routed: the calls after the limit is reached never run.
+TEST(AnswerCalls, RoutesInOrderUntilTheAnswersReachTheLimitAndHandsTheRestBack) {
+  const std::string half = "\"" + std::string(kMaxAnswerBytes / 2, 'x') + "\"";
+  std::vector<std::string> routed;
+  std::vector<std::string> sent;
+  answer_calls(
+      calls_numbered({1, 2, 3, 4}), [&](std::string text) { sent.push_back(std::move(text)); },
+      [&](Call call, Reply reply) {
+        routed.push_back(call.command);
+        reply.resolve_json(half);
+      });
+  EXPECT_EQ(routed, (std::vector<std::string>{"c1", "c2"}));
+  ASSERT_EQ(sent.size(), 1U);
+  EXPECT_TRUE(sent[0].starts_with(R"([[1,1,")"));
+  EXPECT_TRUE(sent[0].ends_with(R"(],[3,2,null],[4,2,null]])"))
+      << sent[0].substr(sent[0].size() - 40);
+}
+
+// Replies kept to be answered later count nothing yet: every call runs, and the answers go once
+// the last is in. A message of no calls is answered at once.
+TEST(AnswerCalls, SendsOnceTheLastKeptReplyAnswers) {
+  std::vector<Reply> kept;
+  std::vector<std::string> sent;
+  answer_calls(
+      calls_numbered({5, 6}), [&](std::string text) { sent.push_back(std::move(text)); },
+      [&](Call call, Reply reply) {
+        EXPECT_EQ(call.payload, Payload(Json(nullptr)));
+        kept.push_back(std::move(reply));
+      });
+  ASSERT_EQ(kept.size(), 2U);
+  kept[1].resolve(Json("later"));
+  EXPECT_TRUE(sent.empty());
+  kept[0].reject("refused");
+  ASSERT_EQ(sent.size(), 1U);
+  EXPECT_EQ(sent[0], R"([[5,0,"refused"],[6,1,"later"]])");
+
+  answer_calls(
+      {}, [&](std::string text) { sent.push_back(std::move(text)); },
+      [](Call, Reply) { FAIL() << "no call to route"; });
+  ASSERT_EQ(sent.size(), 2U);
+  EXPECT_EQ(sent[1], "[]");
 }
 
 }  // namespace

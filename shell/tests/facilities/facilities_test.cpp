@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,22 @@ TEST_F(FacilitiesTest,
                 "the address " + facilities::json_quoted(c.url) + " is not opened: " + c.problem);
     }
   }
+}
+
+// An operation offered under a name the shell does not know would be a new one that no permission
+// table names: it is refused, and every facility of the shell is built without one.
+TEST(FacilityTable, OffersOnlyOperationsTheShellKnows) {
+  Facility facility = facilities::known("test", {"known"});
+  const OperationBody body = [](Invoke& call, FacilityContext&) {
+    call.reply.resolve(Json(1));
+  };
+  EXPECT_THROW(facilities::offer(facility, "test.knwon", body), std::logic_error);
+  facilities::offer(facility, "test.known", body);
+  ASSERT_EQ(facility.operations.size(), 1U);
+  EXPECT_TRUE(facility.operations.front().body);
+
+  EXPECT_NO_THROW(facilities::builtin());
+  EXPECT_NO_THROW(opener());
 }
 
 TEST_F(FacilitiesTest, ArgumentsAreCheckedAndNamed) {

@@ -2,12 +2,11 @@
 
 #include <stdexcept>
 
+#include "commands/server_catalogue.hpp"
+
 namespace vpn {
 
 namespace {
-
-constexpr std::string_view kNotConfigured =
-    "VPN server not configured. Please deploy an Orvane VPN server first.";
 
 // A poisoned status lock means an earlier operation died half-way: there is no sound status left
 // to report, so this is an internal failure rather than an answer.
@@ -30,9 +29,9 @@ std::expected<commands::ConnectionStatus, std::string> TunnelController::connect
       .server_name = std::string(server_name),
       .server_city = std::string(server_city),
       .country_code = std::string(country_code),
-      .error_message = std::string(kNotConfigured),
+      .error_message = std::string(commands::kNotConfigured),
   };
-  return std::unexpected(std::string(kNotConfigured));
+  return std::unexpected(std::string(commands::kNotConfigured));
 }
 
 std::expected<commands::ConnectionStatus, std::string> TunnelController::disconnect() {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include "shell/facilities.hpp"
@@ -18,11 +19,13 @@ Facility known(std::string_view group, std::initializer_list<std::string_view> o
 
 void offer(Facility& facility, std::string_view operation, OperationBody body) {
   const auto known_operation = std::ranges::find(facility.operations, operation, &Operation::name);
+  // A name the shell does not know would make a new operation that no permission table names: a
+  // fault in the shell's own facilities, which stops it before any window opens.
   if (known_operation == facility.operations.end()) {
-    facility.operations.push_back({.name = std::string(operation), .body = std::move(body)});
-  } else {
-    known_operation->body = std::move(body);
+    throw std::logic_error("the shell offers " + std::string(operation) +
+                           ", which it does not know");
   }
+  known_operation->body = std::move(body);
 }
 
 std::string json_quoted(std::string_view text) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/bridge_protocol.hpp"
 #include "shell/invoke.hpp"
 
 namespace shell::bridge {
@@ -33,5 +34,11 @@ class AnswerBatch {
   struct State;
   std::shared_ptr<State> state_;
 };
+
+// Runs the calls of one message through `route` in order, each with its reply, until the answers
+// so far reach the limit: the calls after that go back to the page unrun. `send` is as for
+// AnswerBatch.
+void answer_calls(std::vector<Call> calls, std::move_only_function<void(std::string)> send,
+                  const std::function<void(Call call, Reply reply)>& route);
 
 }  // namespace shell::bridge

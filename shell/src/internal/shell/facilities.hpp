@@ -20,7 +20,8 @@ inline Arguments arguments(const Invoke& call) {
 // Every operation of `group` known to the shell, none offered yet.
 Facility known(std::string_view group, std::initializer_list<std::string_view> operations);
 
-// Offers `operation` ("group.operation", already known to `facility`) with `body`.
+// Offers `operation` ("group.operation") with `body`; throws std::logic_error unless `facility`
+// knows it.
 void offer(Facility& facility, std::string_view operation, OperationBody body);
 
 Facility app();

@@ -81,7 +81,7 @@ TEST_F(DispatcherTest, DeclinesEveryOtherName) {
 }
 
 // load_secure_token and delete_secure_token reach the desktop's real credential store: their tests
-// run on a private bus (token_store_test, e2e), so that nothing here touches a user's saved token.
+// run on a private bus (token_store/, e2e), so that nothing here touches a user's saved token.
 TEST_F(DispatcherTest, RecognisesTheCommands) {
   for (std::string name :
        {"connect_tunnel", "disconnect_tunnel", "get_available_servers", "get_connection_status",

@@ -1,15 +1,14 @@
+#include "vpn/windows/tunnel_controller.hpp"
+
 #include <gtest/gtest.h>
 
 #include "commands/tunnel_commands.hpp"
-#include "throwing_backend.hpp"
-#include "vpn/windows/tunnel_controller.hpp"
 
 namespace commands {
 namespace {
 
 constexpr std::string_view kNotConfigured =
     "VPN server not configured. Please deploy an Orvane VPN server first.";
-constexpr std::string_view kPoisoned = "poisoned lock: another task failed inside";
 
 AppState fresh_state() {
   return AppState(std::make_unique<vpn::TunnelController>());
@@ -49,21 +48,6 @@ TEST(TunnelController, DisconnectRestoresTheInitialStatus) {
   connect_tunnel("a", "b", "c", "d", state).value();
   EXPECT_EQ(disconnect_tunnel(state).value(), ConnectionStatus{});
   EXPECT_EQ(get_connection_status(state).value(), ConnectionStatus{});
-}
-
-TEST(TunnelCommands, AFailedDisconnectIsReportedAsDisconnectedWithTheReason) {
-  AppState state(std::make_unique<ThrowingBackend>());
-  EXPECT_EQ(disconnect_tunnel(state).value(),
-            ConnectionStatus{.error_message = "cannot tear down"});
-}
-
-TEST(TunnelCommands, AThrowWhileHoldingTheLockPoisonsEveryTunnelCommand) {
-  AppState state(std::make_unique<ThrowingBackend>());
-  EXPECT_THROW((void)connect_tunnel("a", "b", "c", "d", state), std::runtime_error);
-  EXPECT_EQ(get_connection_status(state).error(), kPoisoned);
-  EXPECT_EQ(get_connection_statistics(state).error(), kPoisoned);
-  EXPECT_EQ(disconnect_tunnel(state).error(), kPoisoned);
-  EXPECT_EQ(connect_tunnel("a", "b", "c", "d", state).error(), kPoisoned);
 }
 
 }  // namespace

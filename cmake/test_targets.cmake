@@ -1,0 +1,44 @@
+# The kinds of test target, one helper each, callable from any folder: paths are the caller's.
+include(GoogleTest)
+
+# add_gtest_executable(<target> SOURCES <file>... [LIBRARIES <library>...] [TIMEOUT <seconds>]
+#                      [LAUNCHER <command>...] [PROPERTIES <property> <value>...])
+# A GoogleTest executable over gtest_main. Each case becomes a test of its own, found by running the
+# executable (at test time in a cross build, through Wine); with LAUNCHER the executable instead
+# runs as one test named <target>, whole, inside that command (an environment its cases share,
+# such as a private keyring). Every test has a timeout, 120 s unless TIMEOUT says otherwise, so
+# that a hung case fails instead of holding up the run. PROPERTIES are set on every test.
+function(add_gtest_executable target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT" "SOURCES;LIBRARIES;LAUNCHER;PROPERTIES")
+  if(NOT arg_SOURCES)
+    message(FATAL_ERROR "add_gtest_executable(${target}): no SOURCES")
+  endif()
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 120)
+  endif()
+  add_executable(${target} ${arg_SOURCES})
+  target_link_libraries(${target} PRIVATE ${arg_LIBRARIES} GTest::gtest_main)
+  if(arg_LAUNCHER)
+    add_test(NAME ${target} COMMAND ${arg_LAUNCHER} $<TARGET_FILE:${target}>)
+    set_tests_properties(${target} PROPERTIES TIMEOUT ${arg_TIMEOUT} ${arg_PROPERTIES})
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT ${arg_TIMEOUT} ${arg_PROPERTIES})
+  endif()
+endfunction()
+
+# add_wine_test(NAME <name> COMMAND <program> [<argument>...] [TIMEOUT <seconds>])
+# A test of the Windows build that runs inside the test run's Wine environment (scripts/with-wine:
+# a private prefix and X display that every test of the run shares), 120 s unless TIMEOUT says
+# otherwise. Only in a build made with cmake/toolchain-mingw64.cmake.
+function(add_wine_test)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;TIMEOUT" "COMMAND")
+  if(NOT ORVANE_WITH_WINE)
+    message(FATAL_ERROR "add_wine_test(${arg_NAME}): not a Windows cross build")
+  endif()
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 120)
+  endif()
+  add_test(NAME ${arg_NAME} COMMAND "${ORVANE_WITH_WINE}" "${ORVANE_WINE_PREFIX}" ${arg_COMMAND})
+  set_tests_properties(${arg_NAME} PROPERTIES TIMEOUT ${arg_TIMEOUT})
+endfunction()
