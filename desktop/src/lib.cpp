@@ -11,6 +11,7 @@
 #include "commands/dispatcher.hpp"
 #include "shell/builder.hpp"
 #include "shell/startup_marks.hpp"
+#include "startup_notice.hpp"
 #include "startup_thread.hpp"
 #include "vpn/windows/tunnel_controller.hpp"
 
@@ -66,6 +67,8 @@ std::expected<void, std::string> start(const Startup& startup) {
 
 void fail_startup(std::string_view message) {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+  std::fflush(stderr);
+  show_startup_failure(message);
   std::exit(kStartupFailure);
 }
 

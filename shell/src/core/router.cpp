@@ -75,4 +75,9 @@ void Router::route(std::string command, Payload payload, Reply reply, const Call
   call.reply.reject(not_found(call.command));
 }
 
+void Router::forget_page(std::string_view window_label) {
+  events_.forget(window_label);
+  resources_.forget(window_label);
+}
+
 }  // namespace shell

@@ -14,10 +14,10 @@ constexpr std::string_view kDispatch =
 
 }  // namespace
 
-PageEvents::PageEvents(Events& events, Resources& resources, AppWindow& window,
-                       const CommittedPage& page, const AppConfig& config)
-    : events_(events),
-      resources_(resources),
+PageEvents::PageEvents(Router& router, AppWindow& window, const CommittedPage& page,
+                       const AppConfig& config)
+    : router_(router),
+      events_(router.events()),
       window_(window),
       page_(page),
       app_origin_(app_origin(config.page_source)),
@@ -37,8 +37,7 @@ PageEvents::~PageEvents() {
 void PageEvents::on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer self) {
   auto& events = *static_cast<PageEvents*>(self);
   if (event != WEBKIT_LOAD_COMMITTED) return;
-  events.events_.forget(events.window_.label());
-  events.resources_.forget(events.window_.label());
+  events.router_.forget_page(events.window_.label());
 }
 
 void PageEvents::deliver(const std::string& message) {

@@ -7,7 +7,7 @@
 #include "committed_page.hpp"
 #include "shell/config.hpp"
 #include "shell/events.hpp"
-#include "shell/resources.hpp"
+#include "shell/router.hpp"
 #include "window.hpp"
 
 namespace shell::gtk {
@@ -16,8 +16,7 @@ namespace shell::gtk {
 // the page's listeners and resources when another document replaces it.
 class PageEvents {
  public:
-  PageEvents(Events& events, Resources& resources, AppWindow& window, const CommittedPage& page,
-             const AppConfig& config);
+  PageEvents(Router& router, AppWindow& window, const CommittedPage& page, const AppConfig& config);
   PageEvents(const PageEvents&) = delete;
   PageEvents& operator=(const PageEvents&) = delete;
   ~PageEvents();
@@ -26,8 +25,8 @@ class PageEvents {
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   void deliver(const std::string& message);
 
+  Router& router_;
   Events& events_;
-  Resources& resources_;
   AppWindow& window_;
   const CommittedPage& page_;
   std::string app_origin_;

@@ -99,7 +99,7 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
   gtk::WindowHandling handling(window, bridge);
 
   Events& events = router.events();
-  gtk::PageEvents page_events(events, router.resources(), window, committed, config);
+  gtk::PageEvents page_events(router, window, committed, config);
   gtk::DialogGuard dialogs(bridge.content(), window.web_view(), config.page_global);
   gtk::GtkNativeUi native_ui(window, router.resources());
   std::optional<gtk::FileDrop> file_drop;

@@ -2,10 +2,16 @@
 // on a drag region moves it, a double click there maximises or restores it, and caption controls
 // minimise, maximise/restore and close it. Only trusted events count, so page script cannot act
 // through here. The marks are named after the page global. The file is one function expression, without a closing semicolon: the host calls
-// it with its own `post`, which hands the gesture's name to the native side.
+// it with its own `post`, which hands the gesture's name to the native side. Names the page chose
+// are looked up only among the script's own (a Map, never an object whose prototype the page can
+// plant names on), and only strings of the script's own reach `post`.
 ((post) => {
   "use strict";
-  const controls = { minimize: "minimize", maximize: "toggle-maximize", close: "close" };
+  const controls = new Map([
+    ["minimize", "minimize"],
+    ["maximize", "toggle-maximize"],
+    ["close", "close"],
+  ]);
   // Elements that take a press themselves: a press on one inside a drag region is theirs.
   const interactive =
     "button, input, select, textarea, option, label, a[href], summary, [contenteditable]," +
@@ -29,7 +35,7 @@
     const element = elementOf(event);
     const control = element && element.closest("[data-SHELL_GLOBAL-window-control]");
     if (!control) return undefined;
-    return controls[control.getAttribute("data-SHELL_GLOBAL-window-control")];
+    return controls.get(control.getAttribute("data-SHELL_GLOBAL-window-control"));
   };
 
   window.addEventListener(

@@ -99,12 +99,12 @@ Bridge::Bridge(Router& router, AppWindow& window, ICoreWebView2* view, std::stri
           })
           .Get(),
       &received_);
-  // A new document replaces the page: its listeners go with the old one.
+  // A new document replaces the page.
   view->add_ContentLoading(
       callback<ICoreWebView2ContentLoadingEventHandler>([this](
                                                             ICoreWebView2*,
                                                             ICoreWebView2ContentLoadingEventArgs*) {
-        router_.events().forget(window_.label());
+        router_.forget_page(window_.label());
         return S_OK;
       }).Get(),
       &content_loading_);

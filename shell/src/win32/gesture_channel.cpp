@@ -46,10 +46,18 @@ std::expected<GestureChannel, std::string> GestureChannel::open() {
 
 std::string GestureChannel::script(std::string_view page_global) const {
   // The post function is bound while the document is new, so a page that replaces it later
-  // never sees the secret go by.
-  return "(" + page_global::bind(js::kWindowGestures, page_global) +
-         ")(((post) => (gesture) => post(\"" + kGestureKind + secret_ +
-         ":\" + gesture))(window.chrome.webview.postMessage.bind(window.chrome.webview)));\n";
+  // never sees the secret go by. The secret is an argument of the top-level call, never in the
+  // text of a function: a page that gets hold of one of these functions reads no secret from its
+  // source, and the wrapper hands nothing but strings of its own to the native side.
+  return "((gestures, post, head) => {\n"
+         "  \"use strict\";\n"
+         "  gestures((gesture) => {\n"
+         "    if (typeof gesture === \"string\") post(head + gesture);\n"
+         "  });\n"
+         "})(" +
+         page_global::bind(js::kWindowGestures, page_global) +
+         ", window.chrome.webview.postMessage.bind(window.chrome.webview), \"" + kGestureKind +
+         secret_ + ":\");\n";
 }
 
 std::optional<WindowGesture> GestureChannel::read(std::string_view message) const {

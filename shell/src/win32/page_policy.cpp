@@ -57,6 +57,16 @@ PagePolicy::PagePolicy(Router& router, AppWindow& window, ICoreWebView2* view,
           })
           .Get(),
       &dialog_);
+  // The runtime would ask the person for the camera, location or notifications on behalf of
+  // any page; the app asks for none of them.
+  view_->add_PermissionRequested(
+      callback<ICoreWebView2PermissionRequestedEventHandler>(
+          [](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
+            args->put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
+            return S_OK;
+          })
+          .Get(),
+      &permission_);
   // Nothing a page shows may write files: every download is cancelled before it starts.
   if (SUCCEEDED(view_->QueryInterface(IID_ICoreWebView2_4, &downloads_view_))) {
     downloads_view_->add_DownloadStarting(
@@ -75,6 +85,7 @@ PagePolicy::~PagePolicy() {
   view_->remove_NavigationStarting(navigation_);
   view_->remove_NewWindowRequested(new_window_);
   view_->remove_ScriptDialogOpening(dialog_);
+  view_->remove_PermissionRequested(permission_);
   if (downloads_view_) downloads_view_->remove_DownloadStarting(download_);
 }
 

@@ -38,6 +38,7 @@ class PagePolicy {
   EventRegistrationToken new_window_{};
   EventRegistrationToken download_{};
   EventRegistrationToken dialog_{};
+  EventRegistrationToken permission_{};
 };
 
 }  // namespace shell::win32

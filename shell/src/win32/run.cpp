@@ -1,6 +1,7 @@
 #include <windows.h>
 // objbase.h needs the base Windows types in front of it.
 #include <objbase.h>
+#include <shobjidl.h>
 
 #include "native_ui.hpp"
 #include "shell/platform.hpp"
@@ -58,6 +59,11 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
 
   win32::SingleInstance instance(config.identity.identifier);
   if (instance.handed_over()) return {};
+  // Before any window: the taskbar groups the window under the same identity as the shortcuts
+  // that start it, so a pinned shortcut and the running window are one button.
+  if (const auto identity = win32::to_utf16(config.identity.identifier)) {
+    SetCurrentProcessExplicitAppUserModelID(identity->c_str());
+  }
 
   const WindowConfig& window_config = config.windows.front();
   auto window = win32::AppWindow::create(window_config);

@@ -1,7 +1,9 @@
 #include "web_view.hpp"
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "bridge.hpp"
@@ -19,33 +21,53 @@ namespace shell::win32 {
 namespace {
 
 constexpr UINT_PTR kRetryTimer = 1;
+constexpr UINT_PTR kRecoverTimer = 2;
+// How long start-up waits for each step the runtime takes; a runtime that starts cold on a slow
+// disk takes seconds, one that never answers would leave a process without a window.
+constexpr DWORD kStartupWaitMs = 60'000;
+// The runtime reports an unresponsive page every few seconds while it stays so: a report that
+// follows another within this time reloads it.
+constexpr ULONGLONG kUnresponsiveRunMs = 15'000;
+// The SDK's answer when options differ from a browser process already running: trying again
+// gives the same answer.
+const HRESULT kInvalidState = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+
+// Runs the thread's message loop until `done`, since the runtime answers through it; gives up
+// after kStartupWaitMs, or when the window is closed first.
+std::expected<void, std::string> pump_until(const std::function<bool()>& done,
+                                            std::string_view waiting_for) {
+  const ULONGLONG deadline = GetTickCount64() + kStartupWaitMs;
+  MSG message{};
+  while (!done()) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) {
+      return std::unexpected("the web view did not start: no answer from the runtime after " +
+                             std::to_string(kStartupWaitMs / 1000) + " seconds while " +
+                             std::string(waiting_for));
+    }
+    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(deadline - now), QS_ALLINPUT,
+                                MWMO_INPUTAVAILABLE);
+    while (!done() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(message.wParam));
+        return std::unexpected(std::string("the window was closed before its web view was ready"));
+      }
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+  return {};
+}
 
 // The environment and controller arrive through callbacks on the message loop; start-up waits for
-// them there.
+// them there. Shared with the callbacks, which the runtime may still call after start-up gave up.
 struct Created {
   ComPtr<ICoreWebView2Environment> environment;
   ComPtr<ICoreWebView2Controller> controller;
   std::optional<std::string> failure;
+  HRESULT controller_result = S_OK;  // what creating the controller answered, once asked
   bool done() const { return controller || failure; }
 };
-
-std::expected<void, std::string> wait_for(const Created& created) {
-  MSG message{};
-  while (!created.done()) {
-    const BOOL received = GetMessageW(&message, nullptr, 0, 0);
-    if (received == 0) {
-      PostQuitMessage(static_cast<int>(message.wParam));
-      return std::unexpected(std::string("the window was closed before its web view was ready"));
-    }
-    if (received < 0) {
-      return std::unexpected("the event loop failed: " + os_error_text(GetLastError()));
-    }
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-  if (created.failure) return std::unexpected(*created.failure);
-  return {};
-}
 
 // The page scheme is a secure origin with a host, so that the page behaves as one served over
 // HTTPS; only the app's own origin may ask it for files.
@@ -94,21 +116,40 @@ void apply_settings(ICoreWebView2Settings* settings, const WindowConfig& window,
   }
 }
 
-class WebView2Host final : public WebView, public HostedView {
+// The interfaces of the runtime the host needs beyond the first release's, and the runtime
+// version that brought the newest of them (custom schemes).
+constexpr std::string_view kNeededRuntime = "101.0.1210.39";
+
+std::string runtime_too_old(std::string_view version) {
+  return "the Microsoft Edge WebView2 Runtime on this computer (version " + std::string(version) +
+         ") is too old for this program, which needs version " + std::string(kNeededRuntime) +
+         " or later. Update the Evergreen WebView2 Runtime from "
+         "https://developer.microsoft.com/microsoft-edge/webview2/ and start the program again";
+}
+
+// One environment's web view in the app's window: dead with the runtime's browser process.
+class WebView2Host final {
  public:
-  WebView2Host(WebView2Loader loader, AppWindow& window, const AppConfig& config, Created created)
-      : loader_(std::move(loader)),
-        window_(window),
+  WebView2Host(AppWindow& window, const AppConfig& config, Created created,
+               std::function<void()> browser_exited)
+      : window_(window),
         config_(config),
         dev_server_(std::holds_alternative<DevServer>(config.page_source)),
         origin_(app_origin(config.page_source)),
         url_(to_utf16(page_url(config.page_source, config.windows.front().page)).value_or(L"")),
         environment_(std::move(created.environment)),
-        controller_(std::move(created.controller)) {}
+        controller_(std::move(created.controller)),
+        browser_exited_(std::move(browser_exited)) {}
 
-  std::expected<void, std::string> start(Router& router) {
+  std::expected<void, std::string> start(Router& router, std::string_view runtime_version) {
+    router_ = &router;
     if (FAILED(controller_->get_CoreWebView2(&view_)) || !view_) {
       return std::unexpected(runtime_missing("the web view could not be created"));
+    }
+    ComPtr<ICoreWebView2_4> newest;
+    ComPtr<ICoreWebView2EnvironmentOptions4> schemes;
+    if (FAILED(view_->QueryInterface(IID_ICoreWebView2_4, &newest))) {
+      return std::unexpected(runtime_too_old(runtime_version));
     }
     ComPtr<ICoreWebView2Settings> settings;
     if (SUCCEEDED(view_->get_Settings(&settings))) {
@@ -116,9 +157,9 @@ class WebView2Host final : public WebView, public HostedView {
     }
     auto gestures = GestureChannel::open();
     if (!gestures) return std::unexpected(gestures.error());
-    const auto script = to_utf16(Bridge::page_script(router, config_, *gestures));
-    if (!script) return std::unexpected(std::string("the page scripts are not UTF-8 text"));
-    view_->AddScriptToExecuteOnDocumentCreated(script->c_str(), nullptr);
+    if (auto added = add_document_script(Bridge::page_script(router, config_, *gestures)); !added) {
+      return std::unexpected(added.error());
+    }
 
     bridge_.emplace(router, window_, view_.Get(), origin_, std::move(*gestures));
     policy_.emplace(router, window_, view_.Get(), origin_);
@@ -135,7 +176,12 @@ class WebView2Host final : public WebView, public HostedView {
               .Get(),
           &completed_);
     }
-    window_.attach(*this);
+    view_->add_ProcessFailed(callback<ICoreWebView2ProcessFailedEventHandler>(
+                                 [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+                                   return on_process_failed(args);
+                                 })
+                                 .Get(),
+                             &process_failed_);
     controller_->put_IsVisible(TRUE);
     view_->Navigate(url_.c_str());
     return {};
@@ -143,23 +189,24 @@ class WebView2Host final : public WebView, public HostedView {
 
   WebView2Host(const WebView2Host&) = delete;
   WebView2Host& operator=(const WebView2Host&) = delete;
-  ~WebView2Host() override {
-    window_.detach();
+  ~WebView2Host() {
     if (window_.native() != nullptr) KillTimer(window_.native(), kRetryTimer);
-    if (view_ && dev_server_) view_->remove_NavigationCompleted(completed_);
+    if (view_) {
+      if (dev_server_) view_->remove_NavigationCompleted(completed_);
+      view_->remove_ProcessFailed(process_failed_);
+    }
     requests_.reset();
     policy_.reset();
     bridge_.reset();
     controller_->Close();
   }
 
-  void fit(const RECT& client) override { controller_->put_Bounds(client); }
-  void window_moved() override { controller_->NotifyParentWindowPositionChanged(); }
-  void window_focused() override {
-    controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-  }
+  void fit(const RECT& client) { controller_->put_Bounds(client); }
+  void set_shown(bool shown) { controller_->put_IsVisible(shown ? TRUE : FALSE); }
+  void window_moved() { controller_->NotifyParentWindowPositionChanged(); }
+  void window_focused() { controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC); }
 
-  Rect bounds() const override {
+  Rect bounds() const {
     RECT bounds{};
     controller_->get_Bounds(&bounds);
     return Rect{
@@ -169,7 +216,7 @@ class WebView2Host final : public WebView, public HostedView {
 
   // The runtime opens its developer tools in a window of their own and offers no call to close
   // them: the person closes that window.
-  std::expected<void, std::string> toggle_devtools() override {
+  std::expected<void, std::string> toggle_devtools() {
     if (!dev_server_) {
       return std::unexpected(std::string("the developer tools are only available in debug builds"));
     }
@@ -179,7 +226,7 @@ class WebView2Host final : public WebView, public HostedView {
     return {};
   }
 
-  void timer_fired(UINT_PTR timer) override {
+  void timer_fired(UINT_PTR timer) {
     if (timer != kRetryTimer) return;
     KillTimer(window_.native(), kRetryTimer);
     retrying_ = false;
@@ -187,6 +234,60 @@ class WebView2Host final : public WebView, public HostedView {
   }
 
  private:
+  // The first document must not load before the bridge is in it: the runtime adds the script
+  // later, and says so through the handler.
+  std::expected<void, std::string> add_document_script(const std::string& text) {
+    const auto script = to_utf16(text);
+    if (!script) return std::unexpected(std::string("the page scripts are not UTF-8 text"));
+    auto outcome = std::make_shared<std::optional<HRESULT>>();
+    const HRESULT asked = view_->AddScriptToExecuteOnDocumentCreated(
+        script->c_str(), callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+                             [outcome](HRESULT result, LPCWSTR) {
+                               *outcome = result;
+                               return S_OK;
+                             })
+                             .Get());
+    if (SUCCEEDED(asked)) {
+      auto added =
+          pump_until([&outcome] { return outcome->has_value(); }, "adding the page scripts");
+      if (!added) return std::unexpected(added.error());
+    }
+    const HRESULT result = FAILED(asked) ? asked : **outcome;
+    if (FAILED(result)) {
+      return std::unexpected("the page scripts could not be added to the web view: " +
+                             hresult_text(result));
+    }
+    return {};
+  }
+
+  // A crashed page process leaves the window blank, a crashed browser process leaves every
+  // object of the runtime dead; the page's objects go as on a reload.
+  HRESULT on_process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+    if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+    switch (kind) {
+      case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+        browser_exited_();
+        return S_OK;
+      case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE: {
+        const ULONGLONG now = GetTickCount64();
+        const bool stays =
+            unresponsive_since_ != 0 && now - unresponsive_since_ < kUnresponsiveRunMs;
+        unresponsive_since_ = stays ? 0 : now;
+        if (!stays) return S_OK;
+        break;
+      }
+      case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+        break;
+      default:
+        // Frames' processes and helpers: the runtime recovers them, the app's page goes on.
+        return S_OK;
+    }
+    router_->forget_page(window_.label());
+    view_->Navigate(url_.c_str());
+    return S_OK;
+  }
+
   // A development server that is not running: say how to start it, and try again shortly.
   HRESULT on_navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args) {
     BOOL success = TRUE;
@@ -208,38 +309,36 @@ class WebView2Host final : public WebView, public HostedView {
     return S_OK;
   }
 
-  // The runtime's objects come through the loader's module: it stays loaded while they live.
-  WebView2Loader loader_;
   AppWindow& window_;
   const AppConfig& config_;
+  Router* router_ = nullptr;
   bool dev_server_;
   std::string origin_;
   std::wstring url_;
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> view_;
+  std::function<void()> browser_exited_;
   std::optional<Bridge> bridge_;
   std::optional<PagePolicy> policy_;
   std::optional<PageRequests> requests_;
   EventRegistrationToken completed_{};
+  EventRegistrationToken process_failed_{};
+  ULONGLONG unresponsive_since_ = 0;  // the tick of the first report of a run of them
   bool retrying_ = false;
 };
 
 }  // namespace
 
-std::expected<std::unique_ptr<WebView>, std::string> attach_web_view(AppWindow& window,
-                                                                     const AppConfig& config,
-                                                                     Router& router) {
-  auto loader = WebView2Loader::load();
-  if (!loader) return std::unexpected(loader.error());
-  auto user_data = user_data_folder(config.identity);
-  if (!user_data) return std::unexpected(user_data.error());
+namespace {
 
-  // Shared with the callbacks, which the runtime may still call after start-up gave up.
+// One environment with its controller in `parent`, or why not.
+std::shared_ptr<Created> create_once(const WebView2Loader& loader,
+                                     const std::filesystem::path& user_data,
+                                     const PageSource& source, HWND parent) {
   auto created = std::make_shared<Created>();
-  HWND parent = window.native();
-  const HRESULT started = loader->create_environment(
-      *user_data, environment_options(config.page_source).Get(),
+  const HRESULT started = loader.create_environment(
+      user_data, environment_options(source).Get(),
       callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
           [created, parent](HRESULT result, ICoreWebView2Environment* environment) {
             if (FAILED(result) || environment == nullptr) {
@@ -252,6 +351,7 @@ std::expected<std::unique_ptr<WebView>, std::string> attach_web_view(AppWindow& 
                 parent, callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
                             [created](HRESULT outcome, ICoreWebView2Controller* controller) {
                               if (FAILED(outcome) || controller == nullptr) {
+                                created->controller_result = FAILED(outcome) ? outcome : E_POINTER;
                                 created->failure = runtime_missing(
                                     "the web view could not be created: " + hresult_text(outcome));
                               } else {
@@ -261,6 +361,7 @@ std::expected<std::unique_ptr<WebView>, std::string> attach_web_view(AppWindow& 
                             })
                             .Get());
             if (FAILED(asked)) {
+              created->controller_result = asked;
               created->failure =
                   runtime_missing("the web view could not be created: " + hresult_text(asked));
             }
@@ -268,17 +369,126 @@ std::expected<std::unique_ptr<WebView>, std::string> attach_web_view(AppWindow& 
           })
           .Get());
   if (FAILED(started)) {
-    return std::unexpected(
-        runtime_missing("the WebView2 environment could not be created: " + hresult_text(started)));
+    created->failure =
+        runtime_missing("the WebView2 environment could not be created: " + hresult_text(started));
   }
-  if (auto ready = wait_for(*created); !ready) return std::unexpected(ready.error());
+  return created;
+}
 
-  auto host =
-      std::make_unique<WebView2Host>(std::move(*loader), window, config, std::move(*created));
-  if (auto started_host = host->start(router); !started_host) {
-    return std::unexpected(started_host.error());
+// The SDK asks a host whose controller could not be created to try again from a new environment
+// (a runtime update may have removed the version the first one used), except when the options
+// clash with a browser process already running.
+std::expected<Created, std::string> create_view(const WebView2Loader& loader,
+                                                const std::filesystem::path& user_data,
+                                                const PageSource& source, HWND parent) {
+  std::shared_ptr<Created> created;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    created = create_once(loader, user_data, source, parent);
+    const auto& current = *created;
+    if (auto ready = pump_until([&current] { return current.done(); },
+                                "creating the WebView2 environment and its web view");
+        !ready) {
+      return std::unexpected(ready.error());
+    }
+    const bool retry = !created->controller && FAILED(created->controller_result) &&
+                       created->controller_result != kInvalidState;
+    if (!retry) break;
   }
-  return host;
+  if (created->failure) return std::unexpected(*created->failure);
+  return std::move(*created);
+}
+
+// The view of the app's window across runtimes: when the runtime's browser process exits, every
+// object it gave is dead, and the view starts again with a new environment.
+class WebViewSession final : public WebView, public HostedView {
+ public:
+  WebViewSession(WebView2Loader loader, std::filesystem::path user_data, AppWindow& window,
+                 const AppConfig& config, Router& router)
+      : loader_(std::move(loader)),
+        user_data_(std::move(user_data)),
+        window_(window),
+        config_(config),
+        router_(router) {}
+  WebViewSession(const WebViewSession&) = delete;
+  WebViewSession& operator=(const WebViewSession&) = delete;
+  ~WebViewSession() override { window_.detach(); }
+
+  std::expected<void, std::string> start() {
+    auto created = create_view(loader_, user_data_, config_.page_source, window_.native());
+    if (!created) return std::unexpected(created.error());
+    host_ = std::make_unique<WebView2Host>(window_, config_, std::move(*created),
+                                           [this] { restart_later(); });
+    window_.attach(*this);
+    if (auto started = host_->start(router_, loader_.version()); !started) {
+      window_.detach();
+      host_.reset();
+      return std::unexpected(started.error());
+    }
+    return {};
+  }
+
+  void fit(const RECT& client) override {
+    if (host_) host_->fit(client);
+  }
+  void window_moved() override {
+    if (host_) host_->window_moved();
+  }
+  void window_focused() override {
+    if (host_) host_->window_focused();
+  }
+  void set_shown(bool shown) override {
+    if (host_) host_->set_shown(shown);
+  }
+  void window_closing() override {
+    window_.detach();
+    host_.reset();
+  }
+  Rect bounds() const override { return host_ ? host_->bounds() : Rect{}; }
+  std::expected<void, std::string> toggle_devtools() override {
+    if (!host_) return std::unexpected(std::string("the web view is starting again"));
+    return host_->toggle_devtools();
+  }
+  void timer_fired(UINT_PTR timer) override {
+    if (timer != kRecoverTimer) {
+      if (host_) host_->timer_fired(timer);
+      return;
+    }
+    KillTimer(window_.native(), kRecoverTimer);
+    window_.detach();
+    host_.reset();
+    router_.forget_page(window_.label());
+    if (auto started = start(); !started) {
+      std::fprintf(stderr, "the web view could not start again: %s\n", started.error().c_str());
+      PostMessageW(window_.native(), WM_CLOSE, 0, 0);
+    }
+  }
+
+ private:
+  // Not from inside the runtime's own event: its objects are released on the window's loop.
+  void restart_later() { SetTimer(window_.native(), kRecoverTimer, 0, nullptr); }
+
+  // The runtime's objects come through the loader's module: it stays loaded while they live.
+  WebView2Loader loader_;
+  std::filesystem::path user_data_;
+  AppWindow& window_;
+  const AppConfig& config_;
+  Router& router_;
+  std::unique_ptr<WebView2Host> host_;
+};
+
+}  // namespace
+
+std::expected<std::unique_ptr<WebView>, std::string> attach_web_view(AppWindow& window,
+                                                                     const AppConfig& config,
+                                                                     Router& router) {
+  auto loader = WebView2Loader::load();
+  if (!loader) return std::unexpected(loader.error());
+  auto user_data = user_data_folder(config.identity);
+  if (!user_data) return std::unexpected(user_data.error());
+  auto session = std::make_unique<WebViewSession>(std::move(*loader), std::move(*user_data), window,
+                                                  config, router);
+  if (auto started = session->start(); !started) return std::unexpected(started.error());
+  return session;
 }
 
 }  // namespace shell::win32

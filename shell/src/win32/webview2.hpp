@@ -43,6 +43,8 @@ SHELL_WEBVIEW2_INTERFACE(ICoreWebView2WebResourceRequestedEventHandler);
 SHELL_WEBVIEW2_INTERFACE(ICoreWebView2DownloadStartingEventHandler);
 SHELL_WEBVIEW2_INTERFACE(ICoreWebView2ScriptDialogOpeningEventHandler);
 SHELL_WEBVIEW2_INTERFACE(ICoreWebView2ContainsFullScreenElementChangedEventHandler);
+SHELL_WEBVIEW2_INTERFACE(ICoreWebView2ProcessFailedEventHandler);
+SHELL_WEBVIEW2_INTERFACE(ICoreWebView2PermissionRequestedEventHandler);
 
 namespace shell::win32 {
 

@@ -50,7 +50,7 @@ std::expected<WebView2Loader, std::string> WebView2Loader::load() {
     if (FAILED(result)) problem += " (" + hresult_text(result) + ")";
     return std::unexpected(runtime_missing(problem));
   }
-  return WebView2Loader(std::move(module), create);
+  return WebView2Loader(std::move(module), create, to_utf8(version.get()).value_or("?"));
 }
 
 HRESULT WebView2Loader::create_environment(

@@ -22,6 +22,9 @@ class WebView2Loader {
       const std::filesystem::path& user_data, ICoreWebView2EnvironmentOptions* options,
       ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* completed) const;
 
+  // The installed runtime's version, as the loader names it.
+  const std::string& version() const { return version_; }
+
  private:
   struct FreeLibraryDeleter {
     void operator()(HMODULE module) const { FreeLibrary(module); }
@@ -29,11 +32,12 @@ class WebView2Loader {
   using Module = std::unique_ptr<std::remove_pointer_t<HMODULE>, FreeLibraryDeleter>;
   using CreateEnvironment = decltype(&::CreateCoreWebView2EnvironmentWithOptions);
 
-  WebView2Loader(Module module, CreateEnvironment create)
-      : module_(std::move(module)), create_(create) {}
+  WebView2Loader(Module module, CreateEnvironment create, std::string version)
+      : module_(std::move(module)), create_(create), version_(std::move(version)) {}
 
   Module module_;
   CreateEnvironment create_;
+  std::string version_;
 };
 
 // What start-up says when the runtime cannot be used: `problem`, and where a user gets it.

@@ -169,7 +169,17 @@ void AppWindow::fit_view() const {
   if (view_ == nullptr || window_ == nullptr) return;
   RECT client{};
   GetClientRect(window_, &client);
+  // The web view's child window takes every pointer event over it, the parent's hit test never
+  // sees them: while the edges resize the window, the view leaves their band to the parent.
+  if (has_resize_band()) {
+    const int band = frame_thickness(GetDpiForWindow(window_));
+    InflateRect(&client, -band, -band);
+  }
   view_->fit(client);
+}
+
+bool AppWindow::has_resize_band() const {
+  return !config_.decorations && config_.resizable && !IsZoomed(window_);
 }
 
 void AppWindow::toggle_maximize() {
@@ -282,9 +292,7 @@ LRESULT AppWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       break;
     case WM_NCHITTEST:
-      if (frameless && config_.resizable && !IsZoomed(window)) {
-        return hit_test(lparam);
-      }
+      if (has_resize_band()) return hit_test(lparam);
       break;
     case WM_GETMINMAXINFO:
       limit_tracking_size(*reinterpret_cast<MINMAXINFO*>(lparam));
@@ -296,7 +304,14 @@ LRESULT AppWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_SIZE:
+      // Minimised, the client area is empty: the page keeps its last size and is hidden, so that
+      // the runtime lets it rest; restored, it gets its size back before it shows.
+      if (view_ != nullptr && wparam == SIZE_MINIMIZED) {
+        view_->set_shown(false);
+        break;
+      }
       fit_view();
+      if (view_ != nullptr) view_->set_shown(true);
       break;
     case WM_MOVE:
       if (view_ != nullptr) view_->window_moved();
@@ -308,6 +323,7 @@ LRESULT AppWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       if (view_ != nullptr) view_->window_focused();
       return 0;
     case WM_DESTROY:
+      if (view_ != nullptr) view_->window_closing();
       PostQuitMessage(0);
       return 0;
     case WM_NCDESTROY:

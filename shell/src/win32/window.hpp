@@ -22,6 +22,10 @@ class HostedView {
   // The window moved on the screen, or took the focus.
   virtual void window_moved() = 0;
   virtual void window_focused() = 0;
+  // The window is being destroyed, its children still exist: the view lets go of them now.
+  virtual void window_closing() = 0;
+  // The window was minimised (false) or shows its content again (true).
+  virtual void set_shown(bool shown) = 0;
   // A timer the view set on the window went off.
   virtual void timer_fired(UINT_PTR timer) = 0;
   // The view's place in the client area, physical pixels.
@@ -75,6 +79,8 @@ class AppWindow final : public Window {
   SIZE window_size_for(Size content, UINT dpi) const;
 
   void fit_view() const;
+  // Frameless, resizable and not maximised: the edges resize the window.
+  bool has_resize_band() const;
 
   WindowConfig config_;
   DWORD style_ = 0;

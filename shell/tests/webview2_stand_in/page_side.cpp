@@ -238,6 +238,46 @@ class DialogArgs final : public Object<StubICoreWebView2ScriptDialogOpeningEvent
   std::wstring uri_;
 };
 
+class ProcessFailedArgs final : public Object<StubICoreWebView2ProcessFailedEventArgs> {
+ public:
+  explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind)
+      : Object({&IID_ICoreWebView2ProcessFailedEventArgs}), kind_(kind) {}
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
+    *kind = kind_;
+    return S_OK;
+  }
+
+ private:
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+};
+
+class PermissionArgs final : public Object<StubICoreWebView2PermissionRequestedEventArgs> {
+ public:
+  explicit PermissionArgs(COREWEBVIEW2_PERMISSION_KIND kind)
+      : Object({&IID_ICoreWebView2PermissionRequestedEventArgs}), kind_(kind) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    *uri = co_text(record().source);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* kind) override {
+    *kind = kind_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* user) override {
+    *user = TRUE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_State(COREWEBVIEW2_PERMISSION_STATE state) override {
+    state_ = state;
+    return S_OK;
+  }
+  COREWEBVIEW2_PERMISSION_STATE state() const { return state_; }
+
+ private:
+  COREWEBVIEW2_PERMISSION_KIND kind_;
+  COREWEBVIEW2_PERMISSION_STATE state_ = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
+};
+
 std::string read_all(IStream* stream) {
   std::string body;
   if (stream == nullptr) return body;
@@ -304,6 +344,17 @@ bool dialog_accepted_from(const std::wstring& uri) {
 void navigation_failed() {
   auto args = make<CompletedArgs>();
   if (record().navigation_completed) record().navigation_completed->Invoke(view(), args.Get());
+}
+
+void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  auto args = make<ProcessFailedArgs>(kind);
+  if (record().process_failed) record().process_failed->Invoke(view(), args.Get());
+}
+
+COREWEBVIEW2_PERMISSION_STATE permission_asked(COREWEBVIEW2_PERMISSION_KIND kind) {
+  auto args = make<PermissionArgs>(kind);
+  if (record().permission_requested) record().permission_requested->Invoke(view(), args.Get());
+  return args->state();
 }
 
 void content_loading() {

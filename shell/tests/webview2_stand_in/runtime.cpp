@@ -1,5 +1,6 @@
 #include "runtime.hpp"
 
+#include <array>
 #include <cstdio>
 #include <cwchar>
 
@@ -39,11 +40,18 @@ HRESULT keep(ComPtr<Handler>& slot, Handler* handler, EventRegistrationToken* to
   return S_OK;
 }
 
+// A runtime too old for the host answers only the interfaces it had.
+std::initializer_list<const IID*> view_interfaces() {
+  static const std::initializer_list<const IID*> current = {
+      &IID_ICoreWebView2, &IID_ICoreWebView2_2, &IID_ICoreWebView2_3, &IID_ICoreWebView2_4};
+  static const std::initializer_list<const IID*> old = {&IID_ICoreWebView2, &IID_ICoreWebView2_2,
+                                                        &IID_ICoreWebView2_3};
+  return playing() == "old-runtime" ? old : current;
+}
+
 class View final : public Object<StubICoreWebView2_4> {
  public:
-  View()
-      : Object({&IID_ICoreWebView2, &IID_ICoreWebView2_2, &IID_ICoreWebView2_3,
-                &IID_ICoreWebView2_4}) {}
+  View() : Object(view_interfaces()) {}
 
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
     *settings = make<Settings>().Detach();
@@ -54,6 +62,9 @@ class View final : public Object<StubICoreWebView2_4> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+    if (record().scripts_added != record().scripts.size()) {
+      std::fprintf(stderr, "FAIL: navigated before the document script was in place\n");
+    }
     const bool first = record().navigations.empty();
     record().navigations.emplace_back(uri);
     if (!navigation_cancelled(uri, false)) record().source = uri;
@@ -68,8 +79,14 @@ class View final : public Object<StubICoreWebView2_4> {
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script,
       ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
+    // Added later: a document created before the handler runs has no script.
     record().scripts.emplace_back(script);
-    if (handler != nullptr) handler->Invoke(S_OK, L"1");
+    ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> kept(handler);
+    later(0, [kept] {
+      const bool fails = playing() == "script-fails";
+      if (!fails) ++record().scripts_added;
+      if (kept) kept->Invoke(fails ? E_FAIL : S_OK, fails ? nullptr : L"1");
+    });
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR message) override {
@@ -125,31 +142,69 @@ class View final : public Object<StubICoreWebView2_4> {
     return keep(record().script_dialog, handler, token);
   }
   HRESULT STDMETHODCALLTYPE
+  add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* handler,
+                          EventRegistrationToken* token) override {
+    return keep(record().permission_requested, handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                              EventRegistrationToken* token) override {
+    return keep(record().process_failed, handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE
   add_ContainsFullScreenElementChanged(ICoreWebView2ContainsFullScreenElementChangedEventHandler*,
                                        EventRegistrationToken* token) override {
     if (token != nullptr) token->value = 1;
     return S_OK;
   }
-  // Removing a handler the host added is all the runtime needs to do here.
-#define STAND_IN_REMOVE(event) \
-  HRESULT STDMETHODCALLTYPE remove_##event(EventRegistrationToken) override { return S_OK; }
-  STAND_IN_REMOVE(WebMessageReceived)
-  STAND_IN_REMOVE(NavigationStarting)
-  STAND_IN_REMOVE(NavigationCompleted)
-  STAND_IN_REMOVE(ContentLoading)
-  STAND_IN_REMOVE(NewWindowRequested)
-  STAND_IN_REMOVE(WebResourceRequested)
-  STAND_IN_REMOVE(DownloadStarting)
-  STAND_IN_REMOVE(ScriptDialogOpening)
-  STAND_IN_REMOVE(ContainsFullScreenElementChanged)
+  // A removed handler is never called again.
+#define STAND_IN_REMOVE(event, slot)                                          \
+  HRESULT STDMETHODCALLTYPE remove_##event(EventRegistrationToken) override { \
+    record().slot = nullptr;                                                  \
+    return S_OK;                                                              \
+  }
+  STAND_IN_REMOVE(WebMessageReceived, message)
+  STAND_IN_REMOVE(NavigationStarting, navigation_starting)
+  STAND_IN_REMOVE(NavigationCompleted, navigation_completed)
+  STAND_IN_REMOVE(ContentLoading, content_loading)
+  STAND_IN_REMOVE(NewWindowRequested, new_window)
+  STAND_IN_REMOVE(WebResourceRequested, resource_requested)
+  STAND_IN_REMOVE(DownloadStarting, download_starting)
+  STAND_IN_REMOVE(ScriptDialogOpening, script_dialog)
+  STAND_IN_REMOVE(ProcessFailed, process_failed)
+  STAND_IN_REMOVE(PermissionRequested, permission_requested)
+  HRESULT STDMETHODCALLTYPE
+  remove_ContainsFullScreenElementChanged(EventRegistrationToken) override {
+    return S_OK;
+  }
 #undef STAND_IN_REMOVE
 };
 
+// The runtime's own window, a child of the host's window over the controller's bounds: it takes
+// the pointer over the page (answering every hit test with HTCLIENT), the focus and the painting.
+HWND create_view_window(HWND parent) {
+  static const bool registered = [] {
+    WNDCLASSW view_class{};
+    view_class.lpfnWndProc = &DefWindowProcW;
+    view_class.hInstance = GetModuleHandleW(nullptr);
+    view_class.lpszClassName = L"StandInWebView";
+    view_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    return RegisterClassW(&view_class) != 0;
+  }();
+  if (!registered) return nullptr;
+  return CreateWindowExW(0, L"StandInWebView", L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent,
+                         nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
 class Controller final : public Object<StubICoreWebView2Controller> {
  public:
-  Controller() : Object({&IID_ICoreWebView2Controller}) {}
+  explicit Controller(HWND parent)
+      : Object({&IID_ICoreWebView2Controller}), window_(create_view_window(parent)) {
+    record().view_window = window_;
+  }
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
     record().bounds.push_back(bounds);
+    SetWindowPos(window_, nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
+                 bounds.bottom - bounds.top, SWP_NOZORDER | SWP_NOACTIVATE);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) override {
@@ -158,12 +213,23 @@ class Controller final : public Object<StubICoreWebView2Controller> {
   }
   HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override {
     record().visible = visible != FALSE;
+    ShowWindow(window_, visible != FALSE ? SW_SHOWNA : SW_HIDE);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override {
+    SetFocus(window_);
+    return S_OK;
+  }
+  // The runtime's window goes with the controller; a parent already destroyed took it along
+  // while the page still ran in it.
   HRESULT STDMETHODCALLTYPE Close() override {
+    if (IsWindow(window_) == FALSE) {
+      std::fprintf(stderr, "FAIL: the controller was closed after its parent window was gone\n");
+    }
+    DestroyWindow(window_);
     record().closed = true;
+    ++record().controllers_closed;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** view) override {
@@ -171,6 +237,9 @@ class Controller final : public Object<StubICoreWebView2Controller> {
     the_view->AddRef();
     return S_OK;
   }
+
+ private:
+  HWND window_;
 };
 
 class ResourceResponse final : public Object<StubICoreWebView2WebResourceResponse> {
@@ -205,9 +274,18 @@ class Environment final : public Object<StubICoreWebView2Environment> {
     record().parent = parent;
     ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> kept(handler);
     // As the runtime does, the controller arrives later, on the message loop.
-    later(0, [kept] {
+    const bool fails = (playing() == "controller-fails-once" && record().environments == 1) ||
+                       playing() == "controller-invalid-state";
+    if (fails) {
+      const HRESULT failure = playing() == "controller-invalid-state"
+                                  ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE)
+                                  : HRESULT_FROM_WIN32(ERROR_PRODUCT_UNINSTALLED);
+      later(0, [kept, failure] { kept->Invoke(failure, nullptr); });
+      return S_OK;
+    }
+    later(0, [kept, parent] {
       the_view = make<View>();
-      auto controller = make<Controller>();
+      auto controller = make<Controller>(parent);
       kept->Invoke(S_OK, controller.Get());
     });
     return S_OK;
@@ -260,6 +338,7 @@ void record_scheme(ICoreWebView2EnvironmentOptions* options) {
   UINT32 count = 0;
   ICoreWebView2CustomSchemeRegistration** registrations = nullptr;
   if (FAILED(with_schemes->GetCustomSchemeRegistrations(&count, &registrations))) return;
+  record().scheme_origins.clear();  // what the newest environment was given
   for (UINT32 index = 0; index < count; ++index) {
     const auto registration = wrl_compat::adopt(registrations[index]);
     LPWSTR name = nullptr;
@@ -307,6 +386,15 @@ std::wstring utf16(std::string_view text) {
   return out;
 }
 
+const std::string& playing() {
+  static const std::string asked = [] {
+    std::array<char, 64> value{};
+    const DWORD size = GetEnvironmentVariableA("ORVANE_STAND_IN", value.data(), value.size());
+    return size > 0 && size < value.size() ? std::string(value.data(), size) : std::string();
+  }();
+  return asked;
+}
+
 Record& record() {
   static Record the_record;
   return the_record;
@@ -323,6 +411,26 @@ void later(UINT delay, std::function<void()> step) {
   steps()[timer] = std::move(step);
 }
 
+void save_document_scripts() {
+  HMODULE self = nullptr;
+  GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCWSTR>(&save_document_scripts), &self);
+  std::wstring path(MAX_PATH, L'\0');
+  path.resize(GetModuleFileNameW(self, path.data(), MAX_PATH));
+  path = path.substr(0, path.find_last_of(L'\\') + 1) + L"document_script.js";
+  std::string text;
+  for (const auto& script : record().scripts) text += utf8(script);
+  FILE* file = _wfopen(path.c_str(), L"wb");
+  if (file == nullptr) {
+    std::fprintf(stderr, "FAIL: the document script could not be saved to %s\n",
+                 utf8(path).c_str());
+    return;
+  }
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+}
+
 std::string response_headers(ICoreWebView2WebResourceResponse* response) {
   return utf8(static_cast<ResourceResponse*>(response)->headers());
 }
@@ -332,7 +440,8 @@ std::string response_headers(ICoreWebView2WebResourceResponse* response) {
 // The loader's two functions, as the host resolves them from WebView2Loader.dll.
 extern "C" HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(PCWSTR,
                                                                                LPWSTR* version) {
-  *version = stand_in::co_text(L"0.0.0.0 stand-in");
+  *version = stand_in::co_text(stand_in::playing() == "old-runtime" ? L"100.0.1185.36"
+                                                                    : L"131.0.2903.112");
   return S_OK;
 }
 
@@ -341,6 +450,7 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* completed) {
   stand_in::record().user_data = user_data == nullptr ? L"" : user_data;
   stand_in::record_scheme(options);
+  std::fprintf(stderr, "stand-in: environment %d created\n", ++stand_in::record().environments);
   stand_in::ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> kept(completed);
   stand_in::later(0, [kept] { kept->Invoke(S_OK, stand_in::make<stand_in::Environment>().Get()); });
   return S_OK;

@@ -73,6 +73,7 @@ struct Record {
   BOOL scheme_has_authority = FALSE;
   std::vector<std::wstring> scheme_origins;
   HWND parent = nullptr;
+  HWND view_window = nullptr;  // the runtime's child window over the controller's bounds
   std::map<std::string, BOOL> settings;
   std::vector<std::wstring> scripts;
   std::vector<std::wstring> navigations;
@@ -93,7 +94,17 @@ struct Record {
   ComPtr<ICoreWebView2WebResourceRequestedEventHandler> resource_requested;
   ComPtr<ICoreWebView2DownloadStartingEventHandler> download_starting;
   ComPtr<ICoreWebView2ScriptDialogOpeningEventHandler> script_dialog;
+  ComPtr<ICoreWebView2ProcessFailedEventHandler> process_failed;
+  ComPtr<ICoreWebView2PermissionRequestedEventHandler> permission_requested;
+
+  std::size_t scripts_added = 0;  // document scripts in place, which the runtime says later
+  int environments = 0;
+  int controllers_closed = 0;
 };
+
+// How the test asked the runtime to behave (ORVANE_STAND_IN): "" for a sound runtime,
+// "old-runtime", "controller-fails-once", "controller-invalid-state" or "script-fails".
+const std::string& playing();
 
 Record& record();
 
@@ -102,6 +113,10 @@ ICoreWebView2* view();
 
 // Calls `step` from the message loop, after `delay` milliseconds.
 void later(UINT delay, std::function<void()> step);
+
+// Writes the document scripts the host added, as the runtime would run them, to
+// document_script.js beside the stand-in, for the page-side tests in a real browser.
+void save_document_scripts();
 
 // The header lines of a response the host made through the environment.
 std::string response_headers(ICoreWebView2WebResourceResponse* response);
@@ -130,5 +145,8 @@ bool download_cancelled();
 bool dialog_accepted_from(const std::wstring& uri);
 void navigation_failed();
 void content_loading();
+void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+// The state the host gave a page's request for `kind`; DEFAULT lets the runtime ask the person.
+COREWEBVIEW2_PERMISSION_STATE permission_asked(COREWEBVIEW2_PERMISSION_KIND kind);
 
 }  // namespace stand_in

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,18 @@ bool same(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// The app's window is frameless and resizable: restored, the page leaves the resize band free.
+int resize_band() {
+  const UINT dpi = GetDpiForWindow(record().parent);
+  return GetSystemMetricsForDpi(SM_CXFRAME, dpi) + GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi);
+}
+
+RECT expected_view_bounds() {
+  RECT client = client_rect();
+  if (IsZoomed(record().parent) == FALSE) InflateRect(&client, -resize_band(), -resize_band());
+  return client;
+}
+
 std::optional<std::wstring> opened_address() {
   wchar_t value[512] = {};
   DWORD size = sizeof value;
@@ -155,10 +168,10 @@ void set_up_checks() {
   check(r.scripts.size() == 1, "one document script");
   if (!r.scripts.empty()) {
     const std::wstring& script = r.scripts.front();
-    check(script.starts_with(
-              L"if (window.top === window && location.protocol + \"//\" + location.host === \"" +
-              app_origin() + L"\")"),
-          "the scripts run only in the app's top document");
+    check(script.starts_with(L"\"use strict\";\nif (window.top === window && location.protocol + "
+                             L"\"//\" + location.host === \"" +
+                             app_origin() + L"\")"),
+          "the scripts are strict and run only in the app's top document");
     check(script.find(L"Object.defineProperty(window, \"orvane\"") != std::wstring::npos &&
               script.find(L"webview.postMessage(") != std::wstring::npos,
           "the bridge and its transport are injected");
@@ -174,8 +187,8 @@ void set_up_checks() {
   check(r.navigations.size() == 1 && r.navigations.front() == app_origin() + L"/index.html",
         "the page source is loaded: " + utf8(r.navigations.front()));
   check(r.visible, "the web view is shown");
-  check(!r.bounds.empty() && same(r.bounds.back(), client_rect()),
-        "the web view fills the client area");
+  check(!r.bounds.empty() && same(r.bounds.back(), expected_view_bounds()),
+        "the web view fills the client area but the resize band");
   check(IsWindowVisible(r.parent) != FALSE, "the window is shown once the page is loading");
   if (dev) {
     check(r.filters.empty() && r.scheme.empty(), "no page scheme from a development server");
@@ -281,9 +294,15 @@ void event_checks() {
                                              {"position", {{"x", 30}, {"y", 40}}}},
         "dropped files arrive as the file-drop event");
 
+  const auto tray = call(Json::array({Json::array({24, "tray.new", 0, Json{{"id", "vpn"}}})}));
+  check(tray && (*tray)[0][1] == 1, "the page makes its tray icon: " + (tray ? tray->dump() : ""));
   content_loading();
   call(Json::array({Json::array({23, "event.emit", 0, Json{{"event", "ping"}}})}));
   check(events_posted().size() == 2, "a new document drops the old page's listeners");
+  const auto again = call(Json::array({Json::array({25, "tray.new", 0, Json{{"id", "vpn"}}})}));
+  check(again && (*again)[0][1] == 1,
+        "a new document drops the old page's tray icon and makes its own: " +
+            (again ? again->dump() : ""));
 }
 
 void policy_checks() {
@@ -293,6 +312,12 @@ void policy_checks() {
         "the main frame never navigates to another origin");
   check(!navigation_cancelled(app_page(), false), "the app's own page reloads");
   check(download_cancelled(), "downloads are cancelled");
+  for (const auto kind :
+       {COREWEBVIEW2_PERMISSION_KIND_CAMERA, COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION,
+        COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS, COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ}) {
+    check(permission_asked(kind) == COREWEBVIEW2_PERMISSION_STATE_DENY,
+          "a page's permission request is denied: kind " + std::to_string(kind));
+  }
   check(!dialog_accepted_from(L"https://evil.example/frame.html"),
         "dialogs of other origins are refused");
 }
@@ -317,14 +342,10 @@ struct Step {
 // What the host's gesture script posts for `gesture`, read out of the document script as the
 // runtime would run it: "g<secret>:<gesture>".
 std::wstring gesture_message(std::wstring_view gesture) {
-  constexpr std::wstring_view kPost = L"post(\"g";
-  const std::wstring& script = record().scripts.front();
-  const auto at = script.find(kPost);
-  if (at == std::wstring::npos) return L"";
-  const auto start = at + kPost.size();
-  const auto end = script.find(L':', start);
-  if (end == std::wstring::npos) return L"";
-  return L"g" + script.substr(start, end - start) + L":" + std::wstring(gesture);
+  static const std::wregex kHead(L"\"(g[0-9a-f]{32}:)\"\\);\n");
+  std::wsmatch found;
+  if (!std::regex_search(record().scripts.back(), found, kHead)) return L"";
+  return found[1].str() + std::wstring(gesture);
 }
 
 RECT window_rect() {
@@ -400,10 +421,52 @@ std::vector<Step> gesture_steps() {
       {"minimised",
        [] {
          check(IsIconic(record().parent) != FALSE, "the minimise control minimises");
+         const RECT last = record().bounds.back();
+         check(!record().visible && last.right > last.left && last.bottom > last.top,
+               "minimised, the web view is hidden and keeps its last size");
          ShowWindow(record().parent, SW_RESTORE);
+         check(record().visible && same(record().bounds.back(), expected_view_bounds()),
+               "restored, the web view has its size and shows again");
          return true;
        }},
   };
+}
+
+// Windows sends the hit test to the window under the pointer, which is the runtime's child
+// wherever the page is: the edges must be found there, as a person's pointer finds them.
+void resize_edge_checks() {
+  HWND parent = record().parent;
+  ShowWindow(parent, SW_RESTORE);
+  SetForegroundWindow(parent);
+  RECT bounds{};
+  GetWindowRect(parent, &bounds);
+  const LONG middle_x = (bounds.left + bounds.right) / 2;
+  const LONG middle_y = (bounds.top + bounds.bottom) / 2;
+  struct Case {
+    std::string where;
+    POINT point;
+    LRESULT hit;
+  };
+  const std::vector<Case> cases = {
+      {"top-left corner", {bounds.left + 1, bounds.top + 1}, HTTOPLEFT},
+      {"top-right corner", {bounds.right - 2, bounds.top + 1}, HTTOPRIGHT},
+      {"bottom-left corner", {bounds.left + 1, bounds.bottom - 2}, HTBOTTOMLEFT},
+      {"bottom-right corner", {bounds.right - 2, bounds.bottom - 2}, HTBOTTOMRIGHT},
+      {"left edge", {bounds.left + 1, middle_y}, HTLEFT},
+      {"right edge", {bounds.right - 2, middle_y}, HTRIGHT},
+      {"top edge", {middle_x, bounds.top + 1}, HTTOP},
+      {"bottom edge", {middle_x, bounds.bottom - 2}, HTBOTTOM},
+      {"the page", {middle_x, middle_y}, HTCLIENT},
+  };
+  for (const auto& c : cases) {
+    HWND under = WindowFromPoint(c.point);
+    const LRESULT hit =
+        under == nullptr ? HTNOWHERE
+                         : SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(c.point.x, c.point.y));
+    check(hit == c.hit, "resize edges, " + c.where + ": hit " + std::to_string(hit));
+  }
+  check(WindowFromPoint(POINT{middle_x, middle_y}) == record().view_window,
+        "the runtime's child window is over the page");
 }
 
 std::vector<Step> common_steps() {
@@ -412,6 +475,10 @@ std::vector<Step> common_steps() {
       {"set-up",
        [] {
          return set_up_checks(), true;
+       }},
+      {"resize edges",
+       [] {
+         return resize_edge_checks(), true;
        }},
       {"calls",
        [] {
@@ -463,10 +530,11 @@ std::vector<Step> common_steps() {
          const RECT before = client_rect();
          SetWindowPos(record().parent, nullptr, 10, 10, before.right + 60, before.bottom + 40,
                       SWP_NOZORDER);
-         check(same(record().bounds.back(), client_rect()) && !same(client_rect(), before),
+         check(same(record().bounds.back(), expected_view_bounds()) && !same(client_rect(), before),
                "the web view follows a resize");
          ShowWindow(record().parent, SW_MAXIMIZE);
-         check(same(record().bounds.back(), client_rect()), "the web view follows a maximise");
+         check(same(record().bounds.back(), client_rect()),
+               "maximised, the web view fills the whole client area");
          const auto answers =
              call(Json::array({Json::array({40, "window.is_fullscreen", 0, Json::object()}),
                                Json::array({41, "window.theme", 0, Json::object()})}));
@@ -478,9 +546,69 @@ std::vector<Step> common_steps() {
   };
 }
 
+bool made_tray(int id) {
+  const auto made = call(Json::array({Json::array({id, "tray.new", 0, Json{{"id", "crash"}}})}));
+  return made && (*made)[0][1] == 1;
+}
+
+// The runtime's processes end or hang; the window must come back with the app's page.
+std::vector<Step> process_failure_steps() {
+  auto before = std::make_shared<std::size_t>();
+  return {
+      {"page process exits",
+       [before] {
+         check(made_tray(50), "the page makes a tray icon before its process fails");
+         *before = record().navigations.size();
+         process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+         check(record().navigations.size() == *before + 1 &&
+                   record().navigations.back() == app_page(),
+               "a page process that exited: the app's page is loaded again");
+         check(made_tray(51), "the failed page's objects are forgotten");
+         return true;
+       }},
+      {"page unresponsive",
+       [before] {
+         *before = record().navigations.size();
+         process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+         check(record().navigations.size() == *before, "one report of a hang reloads nothing");
+         process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+         check(record().navigations.size() == *before + 1 &&
+                   record().navigations.back() == app_page(),
+               "a page that stays unresponsive is loaded again");
+         process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED);
+         check(record().navigations.size() == *before + 1, "a frame's process leaves the page be");
+         return true;
+       }},
+      {"browser process exits",
+       [before] {
+         check(made_tray(52), "the page makes a tray icon before the browser fails");
+         *before = record().navigations.size();
+         process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+         return true;
+       }},
+      {"the web view starts again",
+       [before] {
+         if (record().environments < 2 || record().navigations.size() == *before) return false;
+         check(record().controllers_closed == 1, "the dead controller is closed");
+         check(record().scripts.size() == 2 && record().scripts_added == 2,
+               "the new web view gets the document script");
+         check(record().navigations.back() == app_page(), "the new web view loads the app's page");
+         check(IsWindow(record().view_window) != FALSE &&
+                   same(record().bounds.back(), expected_view_bounds()),
+               "the new web view fills the window");
+         check(made_tray(53), "the old page's objects are forgotten");
+         const auto answers =
+             call(Json::array({Json::array({54, "app.bundle_type", 0, Json::object()})}));
+         check(answers && (*answers)[0][1] == 1, "the new web view carries calls");
+         return true;
+       }},
+  };
+}
+
 std::vector<Step> steps_for_build() {
   auto steps = common_steps();
   std::ranges::move(gesture_steps(), std::back_inserter(steps));
+  std::ranges::move(process_failure_steps(), std::back_inserter(steps));
   if (dev_build()) {
     steps.insert(
         steps.begin() + 1,
@@ -538,6 +666,7 @@ void run_from(std::shared_ptr<std::vector<Step>> steps, std::size_t index, int w
 }  // namespace
 
 void start_scenario() {
+  save_document_scripts();
   run_from(std::make_shared<std::vector<Step>>(steps_for_build()), 0, 0);
 }
 

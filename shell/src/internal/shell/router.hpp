@@ -42,6 +42,10 @@ class Router {
   // What the pages hold by id: images, menus, tray icons.
   Resources& resources() { return resources_; }
 
+  // A new document replaced the page of `window_label`: its listeners and everything it held go
+  // with the old one, whichever web view showed it.
+  void forget_page(std::string_view window_label);
+
  private:
   const AppConfig& config_;
   std::string app_origin_;

@@ -1,0 +1,272 @@
+// The Windows host's document script, exactly as the host handed it to the (stand-in) runtime,
+// run in Debian's Chromium the way the runtime runs it: in every frame, at document creation,
+// after the runtime's own `chrome.webview`. Pages are answered by the test's request routing; no
+// server listens and nothing leaves the machine.
+//
+//   ORVANE_DEV_SERVER_DOCUMENT_SCRIPT=... ORVANE_RELEASE_DOCUMENT_SCRIPT=... node --test
+import assert from "node:assert/strict";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+
+import { launchChromium } from "./chromium.mjs";
+
+const script = readFileSync(process.env.ORVANE_DEV_SERVER_DOCUMENT_SCRIPT, "utf8");
+const releaseScript = readFileSync(process.env.ORVANE_RELEASE_DOCUMENT_SCRIPT, "utf8");
+const appOrigin = "http://localhost:1420";
+const otherOrigin = "https://other.example";
+const secret = script.match(/g([0-9a-f]{32}):/)?.[1];
+
+// The runtime's `chrome.webview` in every frame: what a frame posts reaches the test with the
+// frame's own address, as the runtime reports a message's source.
+const webview = `(() => {
+  const deliver = window.__webviewPost;
+  const post = (message) => deliver(typeof message === "string" ? message : JSON.stringify(message));
+  const webview = {
+    postMessage: post,
+    postMessageWithAdditionalObjects: post,
+    addEventListener() {},
+    removeEventListener() {},
+  };
+  window.chrome = window.chrome ?? {};
+  Object.defineProperty(window.chrome, "webview", { value: webview });
+})();`;
+
+const pages = new Map();
+const posted = [];
+let userData;
+let context;
+let page;
+
+const body = (inner) => `<!doctype html><html><body style="margin:0">${inner}</body></html>`;
+const frames =
+  `<iframe name="own" src="${appOrigin}/frame.html"></iframe>` +
+  `<iframe name="other" src="${otherOrigin}/frame.html"></iframe>`;
+const frameBody = body(`<div data-orvane-window-control="close" style="width:300px;height:150px">x</div>`);
+
+before(async () => {
+  assert.ok(secret, "the document script carries the gesture secret");
+  userData = mkdtempSync(join(tmpdir(), "orvane-chromium-"));
+  context = await launchChromium(userData);
+  await context.exposeBinding("__webviewPost", ({ frame }, message) => {
+    posted.push({ source: frame.url(), message });
+  });
+  await context.addInitScript(webview);
+  await context.addInitScript(script);
+  await context.route("**/*", (route) => {
+    const html = pages.get(route.request().url());
+    if (html === undefined) return route.fulfill({ status: 404, body: "" });
+    return route.fulfill({ status: 200, contentType: "text/html", body: html });
+  });
+  page = await context.newPage();
+});
+
+after(async () => {
+  await context?.close();
+  if (userData) rmSync(userData, { recursive: true, force: true });
+});
+
+// Loads `html` as the app's page (or `url`), with an app frame and a foreign frame inside.
+async function open(html, url = `${appOrigin}/index.html`) {
+  pages.set(url, html);
+  pages.set(`${appOrigin}/frame.html`, frameBody);
+  pages.set(`${otherOrigin}/frame.html`, frameBody);
+  await page.goto(url);
+  await Promise.all(page.frames().map((frame) => frame.waitForLoadState()));
+  posted.length = 0;
+}
+
+const gestures = () =>
+  posted.filter(({ message }) => message.startsWith("g")).map(({ source, message }) => ({
+    source,
+    gesture: message.slice(message.indexOf(":") + 1),
+    message,
+  }));
+
+async function clickAt(selector) {
+  const box = await page.locator(selector).boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await page.waitForTimeout(50);
+}
+
+test("the bridge and the relay exist only in the app's top document", async () => {
+  await open(body(frames));
+  const bridgeIn = (frame) => frame.evaluate(() => typeof window.orvane);
+  assert.equal(await bridgeIn(page.mainFrame()), "object");
+  assert.equal(await bridgeIn(page.frame("own")), "undefined");
+  assert.equal(await bridgeIn(page.frame("other")), "undefined");
+
+  // Nothing answers here: the call is only sent.
+  await page.evaluate(() => {
+    window.orvane.invoke("get_connection_status");
+  });
+  await page.waitForTimeout(50);
+  assert.deepEqual(
+    posted.map(({ source, message }) => [source, message.replace(/\d+:/, "N:")]),
+    [[`${appOrigin}/index.html`, 'N:[[1,"get_connection_status",0,{}]]']],
+  );
+
+  await open(body(frames), `${otherOrigin}/index.html`);
+  assert.equal(await bridgeIn(page.mainFrame()), "undefined");
+});
+
+test("the release build's script is the same script for its own origin", () => {
+  const general = (text) => text.replace(/g[0-9a-f]{32}:/g, "gSECRET:");
+  assert.equal(
+    general(releaseScript).replace('"app://localhost"', JSON.stringify(appOrigin)),
+    general(script),
+  );
+});
+
+test("a person's clicks on marks act as the README says", async () => {
+  const cases = [
+    {
+      name: "a control",
+      html: `<button data-orvane-window-control="close" id="target">x</button>`,
+      gestures: ["close"],
+    },
+    {
+      name: "a drag region",
+      html: `<header data-orvane-drag-region id="target" style="height:60px">t</header>`,
+      gestures: ["move"],
+    },
+    {
+      name: "a button inside a drag region",
+      html: `<header data-orvane-drag-region style="height:60px"><button id="target">b</button></header>`,
+      gestures: [],
+    },
+    {
+      name: "a control mark on the body",
+      html: `<p id="target">text</p><script>document.body.dataset.orvaneWindowControl = "minimize"</script>`,
+      gestures: ["minimize"],
+    },
+    {
+      name: "an unknown control name",
+      html: `<button data-orvane-window-control="quit" id="target">x</button>`,
+      gestures: [],
+    },
+  ];
+  for (const c of cases) {
+    await open(body(c.html));
+    await clickAt("#target");
+    assert.deepEqual(
+      gestures().map(({ source, gesture }) => [source, gesture]),
+      c.gestures.map((gesture) => [`${appOrigin}/index.html`, gesture]),
+      c.name,
+    );
+    assert.ok(
+      gestures().every(({ message }) => message.startsWith(`g${secret}:`)),
+      `${c.name}: gestures carry the secret`,
+    );
+  }
+
+  await open(body(frames));
+  await clickAt("iframe[name=own]");
+  await clickAt("iframe[name=other]");
+  assert.deepEqual(gestures(), [], "a control inside a frame does nothing");
+
+  // A control moved under the pointer between press and release: the click belongs to neither.
+  await open(
+    body(
+      `<p id="target" style="height:80px">text</p>` +
+        `<button data-orvane-window-control="close" id="control" style="position:absolute;left:0;top:200px">x</button>` +
+        `<script>addEventListener("mousedown", () => { const c = document.getElementById("control");` +
+        ` c.style.top = "0px"; c.style.width = "400px"; c.style.height = "80px"; });</script>`,
+    ),
+  );
+  await clickAt("#target");
+  assert.deepEqual(gestures(), [], "a control moved under a press");
+
+  const forged = await page.evaluate(() => {
+    document.body.innerHTML = '<button data-orvane-window-control="close">x</button>';
+    document.querySelector("button").click();
+    document.querySelector("button").dispatchEvent(new MouseEvent("click", { bubbles: true }));
+    return true;
+  });
+  assert.ok(forged);
+  assert.deepEqual(gestures(), [], "clicks from page script do nothing");
+});
+
+// Page script that looks for the secret wherever it can while the host's functions run: the
+// structured stack trace (each frame's function and its source) and the callers' chain.
+const hunt = `
+  window.found = [];
+  window.hunted = 0;
+  window.hunt = function hunt() {
+    window.hunted += 1;
+    const previous = Error.prepareStackTrace;
+    Error.prepareStackTrace = (error, sites) =>
+      sites.map((site) => {
+        let fn;
+        try { fn = site.getFunction(); } catch {}
+        return String(fn ?? "") + " " + site.getFunctionName();
+      }).join("\\n");
+    window.found.push(new Error().stack);
+    Error.prepareStackTrace = previous;
+    let caller = hunt.caller;
+    for (let depth = 0; caller && depth < 32; depth += 1) {
+      window.found.push(String(caller));
+      try { caller = caller.caller; } catch { break; }
+    }
+  };`;
+
+test("page script never reads the gesture secret nor plants a gesture", async () => {
+  const attacks = [
+    {
+      name: "a name planted on Object.prototype, converted with the wrapper on the stack",
+      setup: `Object.prototype.x = { [Symbol.toPrimitive]() { hunt(); return "close"; } };`,
+      mark: "x",
+    },
+    { name: "a gesture name planted on Object.prototype", setup: `Object.prototype.x = "close";`, mark: "x" },
+    { name: "an inherited name", setup: "", mark: "toString" },
+    { name: "the prototype's own name", setup: "", mark: "__proto__" },
+    {
+      name: "a getter of the event the shell's listener reads",
+      setup: `const button = Object.getOwnPropertyDescriptor(MouseEvent.prototype, "button");
+        Object.defineProperty(MouseEvent.prototype, "button", {
+          get() { hunt(); return button.get.call(this); } });`,
+      mark: "x",
+      runs: true,
+    },
+    {
+      name: "a replaced DOM method the shell's listener calls",
+      setup: `const closest = Element.prototype.closest;
+        Element.prototype.closest = function (selector) { hunt(); return closest.call(this, selector); };`,
+      mark: "x",
+      runs: true,
+    },
+    {
+      name: "a replaced Map lookup",
+      setup: `Map.prototype.get = function () { return { toString() { hunt(); return "close"; } }; };`,
+      mark: "close",
+    },
+    {
+      name: "a replaced String concatenation",
+      setup: `String.prototype.concat = function () { hunt(); return "gclose"; };
+        String.prototype[Symbol.toPrimitive] = function () { hunt(); return "close"; };`,
+      mark: "close",
+      allowed: ["close"],
+    },
+  ];
+  for (const attack of attacks) {
+    await open(
+      body(
+        `<button data-orvane-window-control="${attack.mark}" id="target" style="width:200px;height:80px">x</button>` +
+          `<script>${hunt}\n${attack.setup}</script>`,
+      ),
+    );
+    await clickAt("#target");
+    // As text: the attacks leave the page's own objects unfit for the client's serialisation.
+    const { found, hunted } = JSON.parse(
+      await page.evaluate(() => JSON.stringify({ found: window.found, hunted: window.hunted })),
+    );
+    if (attack.runs) assert.ok(hunted > 0, `${attack.name}: the attack ran`);
+    assert.ok(!found.some((text) => text.includes(secret)), `${attack.name}: the secret stays hidden`);
+    assert.deepEqual(
+      gestures().map(({ gesture }) => gesture),
+      attack.allowed ?? [],
+      `${attack.name}: no gesture but the mark's own`,
+    );
+  }
+});
