@@ -389,7 +389,7 @@ std::wstring utf16(std::string_view text) {
 const std::string& playing() {
   static const std::string asked = [] {
     std::array<char, 64> value{};
-    const DWORD size = GetEnvironmentVariableA("ORVANE_STAND_IN", value.data(), value.size());
+    const DWORD size = GetEnvironmentVariableA("SHELL_STAND_IN", value.data(), value.size());
     return size > 0 && size < value.size() ? std::string(value.data(), size) : std::string();
   }();
   return asked;

@@ -102,7 +102,7 @@ struct Record {
   int controllers_closed = 0;
 };
 
-// How the test asked the runtime to behave (ORVANE_STAND_IN): "" for a sound runtime,
+// How the test asked the runtime to behave (SHELL_STAND_IN): "" for a sound runtime,
 // "old-runtime", "controller-fails-once", "controller-invalid-state" or "script-fails".
 const std::string& playing();
 
