@@ -15,13 +15,14 @@ namespace shell::gtk {
 // before each), and refuses every other: a frame of another origin cannot chain modal dialogs
 // over the app. A refused alert returns at once, a confirm answers false, a prompt null. The
 // confirmation before leaving a page is the web view's own and is left to it.
-class DialogGuard {
+class DialogPolicy {
  public:
   // `page_global` names the handler the page script announces to, as it names the bridge's.
-  DialogGuard(WebKitUserContentManager* content, WebKitWebView* view, std::string_view page_global);
-  DialogGuard(const DialogGuard&) = delete;
-  DialogGuard& operator=(const DialogGuard&) = delete;
-  ~DialogGuard();
+  DialogPolicy(WebKitUserContentManager* content, WebKitWebView* view,
+               std::string_view page_global);
+  DialogPolicy(const DialogPolicy&) = delete;
+  DialogPolicy& operator=(const DialogPolicy&) = delete;
+  ~DialogPolicy();
 
  private:
   static gboolean on_announced(WebKitUserContentManager* content, JSCValue* value,

@@ -13,13 +13,13 @@ namespace shell::gtk {
 // elsewhere is opened outside by the shell's click script instead). No second window is ever
 // opened (no print window either), no download is ever written, and no response the web view would
 // save is taken.
-class PageGuard {
+class PagePolicy {
  public:
-  PageGuard(WebKitWebView* view, WebKitWebContext* context, std::string app_origin,
-            std::string app_page);
-  PageGuard(const PageGuard&) = delete;
-  PageGuard& operator=(const PageGuard&) = delete;
-  ~PageGuard();
+  PagePolicy(WebKitWebView* view, WebKitWebContext* context, std::string app_origin,
+             std::string app_page);
+  PagePolicy(const PagePolicy&) = delete;
+  PagePolicy& operator=(const PagePolicy&) = delete;
+  ~PagePolicy();
 
  private:
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,

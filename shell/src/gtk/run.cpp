@@ -93,14 +93,14 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
   gtk::CommittedPage committed(window.web_view());
   bridge.attach(window, committed);
   const std::string origin = app_origin(config.page_source);
-  gtk::PageGuard guard(window.web_view(), context.get(), origin,
-                       page_url(config.page_source, window_config.page));
+  gtk::PagePolicy page_policy(window.web_view(), context.get(), origin,
+                              page_url(config.page_source, window_config.page));
   g_signal_connect(window.native(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk::WindowHandling handling(window, bridge);
 
   Events& events = router.events();
   gtk::PageEvents page_events(router, window, committed, config);
-  gtk::DialogGuard dialogs(bridge.content(), window.web_view(), config.page_global);
+  gtk::DialogPolicy dialogs(bridge.content(), window.web_view(), config.page_global);
   gtk::GtkNativeUi native_ui(window, router.resources());
   std::optional<gtk::FileDrop> file_drop;
   if (window_config.drag_drop) {
