@@ -71,6 +71,18 @@ void add_script(WebKitUserContentManager* content, std::string_view source, cons
   webkit_user_content_manager_add_script(content, script.get());
 }
 
+// The app's dialogs announced to the relay in the shell's isolated world, which the page's frames
+// cannot reach; the text is shown as it is.
+std::string dialog_script(std::string_view page_global) {
+  return "(" + std::string(js::kDialogs) +
+         ")((type, text) => {\n"
+         "  window.dispatchEvent(new CustomEvent(\"" +
+         std::string(page_global) +
+         ":dialog\", { detail: JSON.stringify([type, text]) }));\n"
+         "  return text;\n"
+         "});\n";
+}
+
 }  // namespace
 
 Bridge::Bridge(Router& router, const AppConfig& config)
@@ -81,7 +93,7 @@ Bridge::Bridge(Router& router, const AppConfig& config)
       app_origin_(app_origin(config.page_source)) {
   add_isolated_script(page_global::bind(js::kRelay, handler_));
   add_script(content_.get(), page_global::bind(js::kBridge, handler_), nullptr, app_origin_);
-  add_script(content_.get(), page_global::bind(js::kDialogs, handler_), nullptr, app_origin_);
+  add_script(content_.get(), dialog_script(handler_), nullptr, app_origin_);
   for (const auto& script : router_.page_scripts()) {
     add_script(content_.get(), script, nullptr, app_origin_);
   }

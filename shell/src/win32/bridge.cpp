@@ -10,6 +10,7 @@
 #include "shell/page_scripts.hpp"
 #include "shell/windows_text.hpp"
 #include "shell_js/bridge.hpp"
+#include "shell_js/print_refusal.hpp"
 #include "shell_js/relay.hpp"
 
 namespace shell::win32 {
@@ -76,14 +77,16 @@ std::vector<std::string> file_paths(ICoreWebView2WebMessageReceivedEventArgs* ar
 }  // namespace
 
 std::string Bridge::page_script(const Router& router, const AppConfig& config,
-                                const GestureChannel& gestures) {
+                                const GestureChannel& gestures, const DialogMarks& dialogs) {
   // The runtime runs document scripts in every frame and on every page the view shows; the
   // page's global and its transport exist only in the app's own top document.
   std::string script = page_global::bind(js::kBridge, config.page_global);
   script += page_global::bind(js::kRelay, config.page_global);
   script += gestures.script(config.page_global);
+  script += dialogs.script();
   for (const auto& page_script : router.page_scripts()) script += page_script;
-  return only_in_app_document(script, app_origin(config.page_source));
+  return only_in_app_document(script, app_origin(config.page_source)) +
+         std::string(js::kPrintRefusal);
 }
 
 Bridge::Bridge(Router& router, AppWindow& window, ICoreWebView2* view, std::string app_origin,

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "dialog_marks.hpp"
 #include "gesture_channel.hpp"
 #include "shell/config.hpp"
 #include "shell/router.hpp"
@@ -23,10 +24,11 @@ class Bridge {
   Bridge& operator=(const Bridge&) = delete;
   ~Bridge();
 
-  // The scripts every document of the app's origin starts with, in one text: the bridge, its
-  // transport, the gesture script and the facilities' page scripts.
+  // The scripts every document starts with, in one text: in the app's top document the bridge,
+  // its transport, the gesture script, the dialog marks and the facilities' page scripts; in
+  // every document the refusal to print.
   static std::string page_script(const Router& router, const AppConfig& config,
-                                 const GestureChannel& gestures);
+                                 const GestureChannel& gestures, const DialogMarks& dialogs);
 
  private:
   // What answers need after the message that asked is gone; replies hold it weakly, so that an

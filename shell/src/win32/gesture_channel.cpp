@@ -1,13 +1,6 @@
 #include "gesture_channel.hpp"
 
-#include <windows.h>
-// bcrypt.h needs the base Windows types in front of it.
-#include <bcrypt.h>
-
-#include <array>
-#include <charconv>
-#include <cstdint>
-
+#include "page_secret.hpp"
 #include "shell/page_global.hpp"
 #include "shell_js/window_gestures.hpp"
 
@@ -15,33 +8,15 @@ namespace shell::win32 {
 
 namespace {
 
-constexpr std::size_t kSecretBytes = 16;
-
 // Which messages of the page carry a gesture: the bridge's own start with a digit or "d".
 constexpr char kGestureKind = 'g';
 
 }  // namespace
 
 std::expected<GestureChannel, std::string> GestureChannel::open() {
-  std::array<std::uint8_t, kSecretBytes> bytes{};
-  const NTSTATUS status = BCryptGenRandom(nullptr, bytes.data(), static_cast<ULONG>(bytes.size()),
-                                          BCRYPT_USE_SYSTEM_PREFERRED_RNG);
-  if (!BCRYPT_SUCCESS(status)) {
-    std::array<char, 8> code{};
-    const auto end =
-        std::to_chars(code.begin(), code.end(), static_cast<std::uint32_t>(status), 16);
-    return std::unexpected(
-        "the window gestures have no secret: the system gave no random bytes (status 0x" +
-        std::string(code.begin(), end.ptr) + ")");
-  }
-  constexpr std::string_view kDigits = "0123456789abcdef";
-  std::string secret;
-  secret.reserve(bytes.size() * 2);
-  for (const std::uint8_t byte : bytes) {
-    secret += kDigits[byte >> 4U];
-    secret += kDigits[byte & 0x0fU];
-  }
-  return GestureChannel(std::move(secret));
+  auto secret = page_secret("the window gestures");
+  if (!secret) return std::unexpected(secret.error());
+  return GestureChannel(std::move(*secret));
 }
 
 std::string GestureChannel::script(std::string_view page_global) const {

@@ -34,8 +34,12 @@ std::wstring wide(LPWSTR text) {
 }  // namespace
 
 PagePolicy::PagePolicy(Router& router, AppWindow& window, ICoreWebView2* view,
-                       std::string app_origin)
-    : router_(router), window_(window), view_(view), app_origin_(std::move(app_origin)) {
+                       std::string app_origin, DialogMarks dialogs)
+    : router_(router),
+      window_(window),
+      view_(view),
+      app_origin_(std::move(app_origin)),
+      dialogs_(std::move(dialogs)) {
   view_->add_NavigationStarting(
       callback<ICoreWebView2NavigationStartingEventHandler>(
           [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
@@ -126,16 +130,35 @@ HRESULT PagePolicy::on_new_window(ICoreWebView2NewWindowRequestedEventArgs* args
   return S_OK;
 }
 
-// Only the app's own page may put a dialog over the window; other origins get the dialog's
-// cancelled answer at once. Prompts have no dialog of the system's, and answer as cancelled too.
-HRESULT PagePolicy::on_script_dialog(ICoreWebView2ScriptDialogOpeningEventArgs* args) const {
-  LPWSTR uri = nullptr;
-  if (FAILED(args->get_Uri(&uri)) || origin_of(take_text(uri)) != app_origin_) return S_OK;
+// The text of a dialog the window may show, or nothing for one it refuses: alerts, confirms and
+// prompts only when the app's top document marked them. The confirmation before leaving a page
+// carries no text of the page's and cannot be marked; it is shown when the runtime names the
+// app's origin for it, and asks only whether to leave.
+std::optional<std::wstring> PagePolicy::dialog_text(
+    ICoreWebView2ScriptDialogOpeningEventArgs* args) const {
   COREWEBVIEW2_SCRIPT_DIALOG_KIND kind = COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT;
+  if (FAILED(args->get_Kind(&kind))) return std::nullopt;
+  if (kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD) {
+    LPWSTR uri = nullptr;
+    if (FAILED(args->get_Uri(&uri)) || origin_of(take_text(uri)) != app_origin_) {
+      return std::nullopt;
+    }
+  }
   LPWSTR text = nullptr;
-  args->get_Kind(&kind);
-  args->get_Message(&text);
+  if (FAILED(args->get_Message(&text))) return std::nullopt;
   const std::wstring message = wide(text);
+  if (kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD) return message;
+  return dialogs_.read(message);
+}
+
+// Only the app's own page may put a dialog over the window; others get the dialog's cancelled
+// answer at once. Prompts have no dialog of the system's, and answer as cancelled too.
+HRESULT PagePolicy::on_script_dialog(ICoreWebView2ScriptDialogOpeningEventArgs* args) const {
+  const auto shown = dialog_text(args);
+  if (!shown) return S_OK;
+  COREWEBVIEW2_SCRIPT_DIALOG_KIND kind = COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT;
+  args->get_Kind(&kind);
+  const std::wstring& message = *shown;
   const std::wstring title = to_utf16(window_.state().title).value_or(L"");
   switch (kind) {
     case COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT:

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "dialog_marks.hpp"
 #include "shell/router.hpp"
 #include "webview2.hpp"
 #include "win32/window.hpp"
@@ -10,11 +12,12 @@ namespace shell::win32 {
 
 // Keeps the window on the app's page: the main frame never navigates to another origin, no new
 // window opens (requests of the app's own top document go to the opener, under its checks),
-// downloads are cancelled, and script dialogs of other origins are refused. A page element that
-// asks for the whole screen gets the window filling the monitor.
+// downloads are cancelled, and script dialogs the app's top document did not mark are refused. A
+// page element that asks for the whole screen gets the window filling the monitor.
 class PagePolicy {
  public:
-  PagePolicy(Router& router, AppWindow& window, ICoreWebView2* view, std::string app_origin);
+  PagePolicy(Router& router, AppWindow& window, ICoreWebView2* view, std::string app_origin,
+             DialogMarks dialogs);
   PagePolicy(const PagePolicy&) = delete;
   PagePolicy& operator=(const PagePolicy&) = delete;
   ~PagePolicy();
@@ -26,6 +29,7 @@ class PagePolicy {
   HRESULT on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args);
   HRESULT on_new_window(ICoreWebView2NewWindowRequestedEventArgs* args);
   HRESULT on_script_dialog(ICoreWebView2ScriptDialogOpeningEventArgs* args) const;
+  std::optional<std::wstring> dialog_text(ICoreWebView2ScriptDialogOpeningEventArgs* args) const;
   std::string current_page() const;
 
   Router& router_;
@@ -33,6 +37,7 @@ class PagePolicy {
   ComPtr<ICoreWebView2> view_;
   ComPtr<ICoreWebView2_4> downloads_view_;
   std::string app_origin_;
+  DialogMarks dialogs_;
   bool allow_next_ = false;
   EventRegistrationToken navigation_{};
   EventRegistrationToken new_window_{};

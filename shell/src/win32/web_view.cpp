@@ -1,6 +1,7 @@
 #include "web_view.hpp"
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -9,6 +10,7 @@
 #include "bridge.hpp"
 #include "page_policy.hpp"
 #include "page_requests.hpp"
+#include "runtime_defaults.hpp"
 #include "shell/dev_server_page.hpp"
 #include "shell/origin.hpp"
 #include "shell/platform.hpp"
@@ -98,6 +100,20 @@ std::expected<std::filesystem::path, std::string> user_data_folder(const Identit
   return *local / identity.identifier;
 }
 
+// The app's page is laid out for its window, not zoomed: no pinch on a touch screen, and no swipe
+// that would take the window back or forward off its page. Runtimes older than these settings
+// have neither gesture to turn off.
+void apply_touch_settings(ICoreWebView2Settings* settings) {
+  ComPtr<ICoreWebView2Settings5> pinch;
+  if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings5, &pinch))) {
+    pinch->put_IsPinchZoomEnabled(FALSE);
+  }
+  ComPtr<ICoreWebView2Settings6> swipe;
+  if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings6, &swipe))) {
+    swipe->put_IsSwipeNavigationEnabled(FALSE);
+  }
+}
+
 void apply_settings(ICoreWebView2Settings* settings, const WindowConfig& window, bool dev_server) {
   settings->put_IsScriptEnabled(window.javascript_disabled ? FALSE : TRUE);
   settings->put_IsWebMessageEnabled(TRUE);
@@ -114,11 +130,30 @@ void apply_settings(ICoreWebView2Settings* settings, const WindowConfig& window,
   if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings3, &keys))) {
     keys->put_AreBrowserAcceleratorKeysEnabled(dev_server ? TRUE : FALSE);
   }
+  apply_touch_settings(settings);
 }
 
-// The interfaces of the runtime the host needs beyond the first release's, and the runtime
-// version that brought the newest of them (custom schemes).
-constexpr std::string_view kNeededRuntime = "101.0.1210.39";
+// The runtime version that brought the newest of what the host needs: the page scheme's
+// registration, which an older runtime ignores without a word (its window would stay blank).
+// Credentials requests (ICoreWebView2_10) came before it.
+constexpr std::string_view kNeededRuntime = "110.0.1587.40";
+
+// Whether `version` ("major.minor.build.patch", perhaps followed by a channel's name) comes before
+// `needed`; a version that cannot be read counts as too old.
+bool older_than(std::string_view version, std::string_view needed) {
+  const auto parts = [](std::string_view text) {
+    std::array<unsigned, 4> numbers{};
+    for (auto& number : numbers) {
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+      if (error != std::errc()) return std::optional<std::array<unsigned, 4>>();
+      text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+      if (!text.empty() && text.front() == '.') text.remove_prefix(1);
+    }
+    return std::optional(numbers);
+  };
+  const auto found = parts(version);
+  return !found || *found < *parts(needed);
+}
 
 std::string runtime_too_old(std::string_view version) {
   return "the Microsoft Edge WebView2 Runtime on this computer (version " + std::string(version) +
@@ -146,9 +181,9 @@ class WebView2Host final {
     if (FAILED(controller_->get_CoreWebView2(&view_)) || !view_) {
       return std::unexpected(runtime_missing("the web view could not be created"));
     }
-    ComPtr<ICoreWebView2_4> newest;
-    ComPtr<ICoreWebView2EnvironmentOptions4> schemes;
-    if (FAILED(view_->QueryInterface(IID_ICoreWebView2_4, &newest))) {
+    ComPtr<ICoreWebView2_10> needed;
+    if (older_than(runtime_version, kNeededRuntime) ||
+        FAILED(view_->QueryInterface(IID_ICoreWebView2_10, &needed))) {
       return std::unexpected(runtime_too_old(runtime_version));
     }
     ComPtr<ICoreWebView2Settings> settings;
@@ -157,12 +192,16 @@ class WebView2Host final {
     }
     auto gestures = GestureChannel::open();
     if (!gestures) return std::unexpected(gestures.error());
-    if (auto added = add_document_script(Bridge::page_script(router, config_, *gestures)); !added) {
+    auto dialogs = DialogMarks::open();
+    if (!dialogs) return std::unexpected(dialogs.error());
+    if (auto added = add_document_script(Bridge::page_script(router, config_, *gestures, *dialogs));
+        !added) {
       return std::unexpected(added.error());
     }
 
     bridge_.emplace(router, window_, view_.Get(), origin_, std::move(*gestures));
-    policy_.emplace(router, window_, view_.Get(), origin_);
+    policy_.emplace(router, window_, view_.Get(), origin_, std::move(*dialogs));
+    defaults_.emplace(needed.Get());
     if (const auto* folder = std::get_if<PageFolder>(&config_.page_source)) {
       auto resources = platform::known_directory(Directory::resource);
       if (!resources) return std::unexpected(resources.error());
@@ -196,6 +235,7 @@ class WebView2Host final {
       view_->remove_ProcessFailed(process_failed_);
     }
     requests_.reset();
+    defaults_.reset();
     policy_.reset();
     bridge_.reset();
     controller_->Close();
@@ -321,6 +361,7 @@ class WebView2Host final {
   std::function<void()> browser_exited_;
   std::optional<Bridge> bridge_;
   std::optional<PagePolicy> policy_;
+  std::optional<RuntimeDefaults> defaults_;
   std::optional<PageRequests> requests_;
   EventRegistrationToken completed_{};
   EventRegistrationToken process_failed_{};

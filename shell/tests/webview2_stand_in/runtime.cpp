@@ -10,11 +10,20 @@ namespace {
 
 ComPtr<ICoreWebView2> the_view;
 
-class Settings final : public Object<StubICoreWebView2Settings3> {
+// The settings of the runtime the test plays: one without the touch settings answers only the
+// first three.
+std::initializer_list<const IID*> settings_interfaces() {
+  static const std::initializer_list<const IID*> current = {
+      &IID_ICoreWebView2Settings,  &IID_ICoreWebView2Settings2, &IID_ICoreWebView2Settings3,
+      &IID_ICoreWebView2Settings4, &IID_ICoreWebView2Settings5, &IID_ICoreWebView2Settings6};
+  static const std::initializer_list<const IID*> fewer = {
+      &IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2, &IID_ICoreWebView2Settings3};
+  return playing() == "fewer-interfaces" ? fewer : current;
+}
+
+class Settings final : public Object<StubICoreWebView2Settings6> {
  public:
-  Settings()
-      : Object({&IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2,
-                &IID_ICoreWebView2Settings3}) {}
+  Settings() : Object(settings_interfaces()) {}
 #define STAND_IN_SETTING(name)                                \
   HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override { \
     record().settings[#name] = value;                         \
@@ -30,6 +39,8 @@ class Settings final : public Object<StubICoreWebView2Settings3> {
   STAND_IN_SETTING(IsZoomControlEnabled)
   STAND_IN_SETTING(IsBuiltInErrorPageEnabled)
   STAND_IN_SETTING(AreBrowserAcceleratorKeysEnabled)
+  STAND_IN_SETTING(IsPinchZoomEnabled)
+  STAND_IN_SETTING(IsSwipeNavigationEnabled)
 #undef STAND_IN_SETTING
 };
 
@@ -40,16 +51,30 @@ HRESULT keep(ComPtr<Handler>& slot, Handler* handler, EventRegistrationToken* to
   return S_OK;
 }
 
-// A runtime too old for the host answers only the interfaces it had.
+// A runtime answers only the interfaces it had: an old one those up to ICoreWebView2_10, one
+// before the external-scheme event those up to ICoreWebView2_17.
 std::initializer_list<const IID*> view_interfaces() {
   static const std::initializer_list<const IID*> current = {
-      &IID_ICoreWebView2, &IID_ICoreWebView2_2, &IID_ICoreWebView2_3, &IID_ICoreWebView2_4};
-  static const std::initializer_list<const IID*> old = {&IID_ICoreWebView2, &IID_ICoreWebView2_2,
-                                                        &IID_ICoreWebView2_3};
-  return playing() == "old-runtime" ? old : current;
+      &IID_ICoreWebView2,    &IID_ICoreWebView2_2,  &IID_ICoreWebView2_3,  &IID_ICoreWebView2_4,
+      &IID_ICoreWebView2_5,  &IID_ICoreWebView2_6,  &IID_ICoreWebView2_7,  &IID_ICoreWebView2_8,
+      &IID_ICoreWebView2_9,  &IID_ICoreWebView2_10, &IID_ICoreWebView2_11, &IID_ICoreWebView2_12,
+      &IID_ICoreWebView2_13, &IID_ICoreWebView2_14, &IID_ICoreWebView2_15, &IID_ICoreWebView2_16,
+      &IID_ICoreWebView2_17, &IID_ICoreWebView2_18};
+  static const std::initializer_list<const IID*> old = {
+      &IID_ICoreWebView2,   &IID_ICoreWebView2_2, &IID_ICoreWebView2_3, &IID_ICoreWebView2_4,
+      &IID_ICoreWebView2_5, &IID_ICoreWebView2_6, &IID_ICoreWebView2_7, &IID_ICoreWebView2_8,
+      &IID_ICoreWebView2_9, &IID_ICoreWebView2_10};
+  static const std::initializer_list<const IID*> fewer = {
+      &IID_ICoreWebView2,    &IID_ICoreWebView2_2,  &IID_ICoreWebView2_3,  &IID_ICoreWebView2_4,
+      &IID_ICoreWebView2_5,  &IID_ICoreWebView2_6,  &IID_ICoreWebView2_7,  &IID_ICoreWebView2_8,
+      &IID_ICoreWebView2_9,  &IID_ICoreWebView2_10, &IID_ICoreWebView2_11, &IID_ICoreWebView2_12,
+      &IID_ICoreWebView2_13, &IID_ICoreWebView2_14, &IID_ICoreWebView2_15, &IID_ICoreWebView2_16,
+      &IID_ICoreWebView2_17};
+  if (playing() == "old-runtime") return old;
+  return playing() == "fewer-interfaces" ? fewer : current;
 }
 
-class View final : public Object<StubICoreWebView2_4> {
+class View final : public Object<StubICoreWebView2_18> {
  public:
   View() : Object(view_interfaces()) {}
 
@@ -156,6 +181,25 @@ class View final : public Object<StubICoreWebView2_4> {
     if (token != nullptr) token->value = 1;
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE
+  add_BasicAuthenticationRequested(ICoreWebView2BasicAuthenticationRequestedEventHandler* handler,
+                                   EventRegistrationToken* token) override {
+    return keep(record().basic_authentication, handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE
+  add_LaunchingExternalUriScheme(ICoreWebView2LaunchingExternalUriSchemeEventHandler* handler,
+                                 EventRegistrationToken* token) override {
+    return keep(record().external_scheme, handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE
+  add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                              EventRegistrationToken* token) override {
+    return keep(record().frame_navigation_starting, handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE add_FrameCreated(ICoreWebView2FrameCreatedEventHandler* handler,
+                                             EventRegistrationToken* token) override {
+    return keep(record().frame_created, handler, token);
+  }
   // A removed handler is never called again.
 #define STAND_IN_REMOVE(event, slot)                                          \
   HRESULT STDMETHODCALLTYPE remove_##event(EventRegistrationToken) override { \
@@ -172,6 +216,10 @@ class View final : public Object<StubICoreWebView2_4> {
   STAND_IN_REMOVE(ScriptDialogOpening, script_dialog)
   STAND_IN_REMOVE(ProcessFailed, process_failed)
   STAND_IN_REMOVE(PermissionRequested, permission_requested)
+  STAND_IN_REMOVE(BasicAuthenticationRequested, basic_authentication)
+  STAND_IN_REMOVE(LaunchingExternalUriScheme, external_scheme)
+  STAND_IN_REMOVE(FrameNavigationStarting, frame_navigation_starting)
+  STAND_IN_REMOVE(FrameCreated, frame_created)
   HRESULT STDMETHODCALLTYPE
   remove_ContainsFullScreenElementChanged(EventRegistrationToken) override {
     return S_OK;
@@ -440,7 +488,7 @@ std::string response_headers(ICoreWebView2WebResourceResponse* response) {
 // The loader's two functions, as the host resolves them from WebView2Loader.dll.
 extern "C" HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(PCWSTR,
                                                                                LPWSTR* version) {
-  *version = stand_in::co_text(stand_in::playing() == "old-runtime" ? L"100.0.1185.36"
+  *version = stand_in::co_text(stand_in::playing() == "old-runtime" ? L"109.0.1518.78"
                                                                     : L"131.0.2903.112");
   return S_OK;
 }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,13 +98,20 @@ struct Record {
   ComPtr<ICoreWebView2ProcessFailedEventHandler> process_failed;
   ComPtr<ICoreWebView2PermissionRequestedEventHandler> permission_requested;
 
+  // Defaults of the runtime the host turns off.
+  ComPtr<ICoreWebView2BasicAuthenticationRequestedEventHandler> basic_authentication;
+  ComPtr<ICoreWebView2LaunchingExternalUriSchemeEventHandler> external_scheme;
+  ComPtr<ICoreWebView2NavigationStartingEventHandler> frame_navigation_starting;
+  ComPtr<ICoreWebView2FrameCreatedEventHandler> frame_created;
+
   std::size_t scripts_added = 0;  // document scripts in place, which the runtime says later
   int environments = 0;
   int controllers_closed = 0;
 };
 
 // How the test asked the runtime to behave (SHELL_STAND_IN): "" for a sound runtime,
-// "old-runtime", "controller-fails-once", "controller-invalid-state" or "script-fails".
+// "old-runtime", "fewer-interfaces" (none newer than the host needs), "controller-fails-once",
+// "controller-invalid-state" or "script-fails".
 const std::string& playing();
 
 Record& record();
@@ -148,5 +156,30 @@ void content_loading();
 void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
 // The state the host gave a page's request for `kind`; DEFAULT lets the runtime ask the person.
 COREWEBVIEW2_PERMISSION_STATE permission_asked(COREWEBVIEW2_PERMISSION_KIND kind);
+
+// Frames as the runtime reports them (frames.cpp): created in the main frame (`parent` null) or
+// in another frame, navigated, destroyed.
+ComPtr<ICoreWebView2Frame> frame_created(ICoreWebView2Frame* parent);
+struct FrameNavigation {
+  bool cancelled_by_view = false;   // what the view's FrameNavigationStarting handlers decided
+  bool cancelled_by_frame = false;  // whether the frame's own NavigationStarting handlers refused
+  bool cancelled = false;           // the outcome: the last handler to set Cancel decides
+};
+FrameNavigation frame_navigation(ICoreWebView2Frame* frame, const std::wstring& uri);
+// Raises the frame's Destroyed event; answers how many handlers the host left on the frame.
+int frame_destroyed(ICoreWebView2Frame* frame);
+bool authentication_cancelled(const std::wstring& uri);
+
+// A script dialog of a document at `uri` asking with `message` (dialogs.cpp), as the runtime
+// raises it with default dialogs off; the outcome is known once `settled`, at once or when the
+// host completes the deferral it took.
+struct DialogOutcome {
+  bool settled = false;
+  bool accepted = false;
+};
+std::shared_ptr<DialogOutcome> dialog_opening(const std::wstring& uri,
+                                              COREWEBVIEW2_SCRIPT_DIALOG_KIND kind,
+                                              const std::wstring& message);
+bool external_launch_cancelled(const std::wstring& uri);
 
 }  // namespace stand_in

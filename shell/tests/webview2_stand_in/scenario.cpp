@@ -2,8 +2,11 @@
 // and navigations, each followed by what the host must have done. It reports "N passed, N failed"
 // on standard error and then closes the window, which ends the program.
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
@@ -179,7 +182,8 @@ void set_up_checks() {
   for (IUnknown* handler : std::initializer_list<IUnknown*>{
            r.message.Get(), r.navigation_starting.Get(), r.navigation_completed.Get(),
            r.content_loading.Get(), r.new_window.Get(), r.resource_requested.Get(),
-           r.download_starting.Get(), r.script_dialog.Get()}) {
+           r.download_starting.Get(), r.script_dialog.Get(), r.basic_authentication.Get(),
+           r.external_scheme.Get(), r.frame_navigation_starting.Get(), r.frame_created.Get()}) {
     if (handler == nullptr) continue;
     handler->AddRef();
     check(handler->Release() == 1, "the host keeps no reference to a handler it registered");
@@ -322,6 +326,53 @@ void policy_checks() {
         "dialogs of other origins are refused");
 }
 
+// What the runtime would do on its own for any page, refused: a server's sign-in box, a program
+// started for a scheme, and frames taken anywhere but the web or the app's own pages, at any depth.
+void runtime_default_checks() {
+  check(authentication_cancelled(L"https://evil.example/private"),
+        "a server's request for credentials is cancelled");
+  const bool newest = playing() != "fewer-interfaces";
+  check(external_launch_cancelled(L"ms-settings:privacy") == newest,
+        newest ? "no program is started for another scheme"
+               : "a runtime without the external-scheme event still runs the app");
+  check(record().settings.contains("IsPinchZoomEnabled") == newest &&
+            record().settings.contains("IsSwipeNavigationEnabled") == newest &&
+            !record().settings["IsPinchZoomEnabled"] &&
+            !record().settings["IsSwipeNavigationEnabled"],
+        "pinch zoom and swipe navigation are off where the runtime has them");
+
+  const auto frame = frame_created(nullptr);
+  const auto inner = frame_created(frame.Get());
+  struct Case {
+    std::wstring uri;
+    bool allowed;
+  };
+  const std::vector<Case> cases = {
+      {L"https://example.com/embed", true},
+      {L"http://example.com/embed", true},
+      {app_origin() + L"/frame.html", true},
+      {L"file:///C:/Windows/win.ini", false},
+      {L"javascript:alert(1)", false},
+      {L"data:text/html,<script>alert(1)</script>", false},
+      {L"about:blank", false},
+      {L"ms-settings:privacy", false},
+      {L"mailto:someone@example.com", false},
+  };
+  for (const auto& c : cases) {
+    for (ICoreWebView2Frame* each : {frame.Get(), inner.Get()}) {
+      const auto outcome = frame_navigation(each, c.uri);
+      const std::string name = (each == frame.Get() ? "a frame" : "a frame in a frame") +
+                               std::string(" navigating to ") + utf8(c.uri);
+      check(outcome.cancelled == !c.allowed, name);
+      // Each of the two events refuses on its own: a runtime may raise either alone.
+      check(outcome.cancelled_by_view == !c.allowed, name + ", through the view's event");
+      check(outcome.cancelled_by_frame == !c.allowed, name + ", through the frame's own event");
+    }
+  }
+  check(frame_destroyed(inner.Get()) == 0 && frame_destroyed(frame.Get()) == 0,
+        "a destroyed frame keeps none of the host's handlers");
+}
+
 void devtools_checks() {
   const auto answers =
       call(Json::array({Json::array({30, "webview.toggle_devtools", 0, Json::object()})}));
@@ -346,6 +397,116 @@ std::wstring gesture_message(std::wstring_view gesture) {
   std::wsmatch found;
   if (!std::regex_search(record().scripts.back(), found, kHead)) return L"";
   return found[1].str() + std::wstring(gesture);
+}
+
+// What the host's dialog wrappers start the app's dialog texts with, read out of the document
+// script: "<secret>:".
+std::wstring dialog_mark() {
+  static const std::wregex kMark(L", \"([0-9a-f]{32}:)\"\\);\n");
+  std::wsmatch found;
+  if (!std::regex_search(record().scripts.back(), found, kMark)) return L"";
+  return found[1].str();
+}
+
+// The text of a message box the host shows on this thread, which is then answered with OK.
+std::optional<std::wstring> answer_message_box() {
+  HWND box = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM found) {
+        std::array<wchar_t, 16> name{};
+        GetClassNameW(window, name.data(), static_cast<int>(name.size()));
+        if (std::wstring_view(name.data()) != L"#32770" || IsWindowVisible(window) == FALSE) {
+          return TRUE;
+        }
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&box));
+  if (box == nullptr) return std::nullopt;
+  std::wstring text;
+  EnumChildWindows(
+      box,
+      [](HWND child, LPARAM into) {
+        std::array<wchar_t, 16> name{};
+        GetClassNameW(child, name.data(), static_cast<int>(name.size()));
+        if (_wcsicmp(name.data(), L"Static") != 0) return TRUE;
+        std::array<wchar_t, 256> line{};
+        GetWindowTextW(child, line.data(), static_cast<int>(line.size()));
+        *reinterpret_cast<std::wstring*>(into) += line.data();
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&text));
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  return text;
+}
+
+// Only the dialogs the app's top document marked reach the person, with the text it asked with;
+// the address the runtime names for a dialog decides nothing.
+std::vector<Step> dialog_steps() {
+  struct Case {
+    std::string name;
+    std::wstring uri;
+    COREWEBVIEW2_SCRIPT_DIALOG_KIND kind;
+    std::wstring message;  // after the mark, for a marked one
+    bool marked;
+    bool shown;
+  };
+  struct Watch {
+    std::vector<Case> cases;
+    std::size_t at = 0;
+    int waited = 0;
+    std::shared_ptr<DialogOutcome> outcome;
+    std::optional<std::wstring> shown;
+  };
+  auto watch = std::make_shared<Watch>();
+  watch->cases = {
+      {"an unmarked alert naming the app's page", L"", COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT,
+       L"hello", false, false},
+      {"an unmarked confirm naming the app's page", L"", COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM,
+       L"Leave?", false, false},
+      {"a marked confirm", L"", COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM, L"Connect now?", true,
+       true},
+      {"a marked alert", L"", COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT, L"Connected", true, true},
+      {"a marked prompt, which has no box", L"", COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT, L"Name?",
+       true, false},
+      {"an unmarked alert of another origin", L"https://evil.example/frame.html",
+       COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT, L"hello", false, false},
+  };
+  return {{"dialogs", [watch]() mutable {
+             Watch& w = *watch;
+             if (w.at == w.cases.size()) return true;
+             const Case& c = w.cases[w.at];
+             if (!w.outcome) {
+               // Boxes the host shows are answered from the loop, also from inside a box's own.
+               auto closer = std::make_shared<std::function<void()>>();
+               *closer = [watch, closer, at = w.at] {
+                 if (watch->at != at) return;
+                 if (auto text = answer_message_box()) watch->shown = text;
+                 later(50, *closer);
+               };
+               later(50, *closer);
+               const std::wstring uri = c.uri.empty() ? app_page() : c.uri;
+               w.outcome =
+                   dialog_opening(uri, c.kind, (c.marked ? dialog_mark() : L"") + c.message);
+               return false;
+             }
+             if ((!w.outcome->settled || (c.shown && !w.shown)) && ++w.waited < 10) return false;
+             check(w.outcome->settled, c.name + ": answered");
+             check(w.shown.has_value() == c.shown, c.name + (c.shown ? ": shown" : ": refused"));
+             if (c.shown && w.shown) {
+               check(*w.shown == c.message,
+                     c.name + ": shown with the page's own text, not the mark: " + utf8(*w.shown));
+             }
+             if (c.kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM) {
+               check(w.outcome->accepted == c.shown, c.name + ": answered as the person did");
+             }
+             ++w.at;
+             w.waited = 0;
+             w.outcome.reset();
+             w.shown.reset();
+             return false;
+           }}};
 }
 
 RECT window_rect() {
@@ -492,6 +653,10 @@ std::vector<Step> common_steps() {
        [] {
          return policy_checks(), true;
        }},
+      {"runtime defaults",
+       [] {
+         return runtime_default_checks(), true;
+       }},
       {"devtools",
        [] {
          return devtools_checks(), true;
@@ -607,6 +772,7 @@ std::vector<Step> process_failure_steps() {
 
 std::vector<Step> steps_for_build() {
   auto steps = common_steps();
+  std::ranges::move(dialog_steps(), std::back_inserter(steps));
   std::ranges::move(gesture_steps(), std::back_inserter(steps));
   std::ranges::move(process_failure_steps(), std::back_inserter(steps));
   if (dev_build()) {
