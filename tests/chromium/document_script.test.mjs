@@ -112,7 +112,7 @@ test("the bridge and the relay exist only in the app's top document", async () =
 });
 
 test("the release build's script is the same script for its own origin", () => {
-  const general = (text) => text.replace(/g[0-9a-f]{32}:/g, "gSECRET:");
+  const general = (text) => text.replace(/g[0-9a-f]{32}:/g, "gSECRET:").replace(/"[0-9a-f]{32}:"/g, '"MARK:"');
   assert.equal(
     general(releaseScript).replace('"app://localhost"', JSON.stringify(appOrigin)),
     general(script),
@@ -269,4 +269,118 @@ test("page script never reads the gesture secret nor plants a gesture", async ()
       `${attack.name}: no gesture but the mark's own`,
     );
   }
+});
+
+// What the host's dialog wrappers start the app's dialog texts with: "<secret>:".
+const dialogMark = script.match(/, "([0-9a-f]{32}:)"\);\n/)?.[1];
+
+// Every dialog Chromium was asked for, by its text; each is dismissed at once.
+async function dialogsOf(action) {
+  const asked = [];
+  const take = (dialog) => {
+    asked.push(dialog.message());
+    dialog.dismiss().catch(() => {});
+  };
+  page.on("dialog", take);
+  try {
+    await action();
+    await page.waitForTimeout(100);
+  } finally {
+    page.off("dialog", take);
+  }
+  return asked;
+}
+
+test("only the app's top document marks its dialogs, and no frame can forge the mark", async () => {
+  assert.ok(dialogMark, "the document script carries the dialog mark");
+  assert.ok(!script.includes(`g${dialogMark}`), "the dialog mark is not the gesture secret");
+  await open(body(frames));
+  const top = await dialogsOf(() =>
+    page.evaluate(() => {
+      alert("Connected");
+      confirm({ toString: () => "Connect now?" });
+      prompt("Name?", "x");
+    }),
+  );
+  assert.deepEqual(top, [`${dialogMark}Connected`, `${dialogMark}Connect now?`, `${dialogMark}Name?`]);
+
+  for (const name of ["own", "other"]) {
+    const asked = await dialogsOf(() =>
+      page.frame(name).evaluate(() => {
+        alert("from a frame");
+        confirm("from a frame");
+      }),
+    );
+    assert.deepEqual(asked, ["from a frame", "from a frame"], `the ${name} frame's dialogs are not marked`);
+  }
+
+  // A frame of the app's own origin reaches the top document's functions and globals: it may make
+  // the top document ask (that dialog is the app's), but it never learns the mark.
+  let hunted;
+  const asked = await dialogsOf(async () => {
+    hunted = await page.frame("own").evaluate(() => {
+      const found = [];
+      const seen = (value) => found.push(String(value));
+      const topWindow = window.top;
+      const hunt = () => {
+        const previous = topWindow.Error.prepareStackTrace;
+        topWindow.Error.prepareStackTrace = (error, sites) =>
+          sites.map((site) => {
+            let fn;
+            try { fn = site.getFunction(); } catch {}
+            return String(fn ?? "") + " " + site.getFunctionName();
+          }).join("\n");
+        seen(new topWindow.Error().stack);
+        topWindow.Error.prepareStackTrace = previous;
+      };
+      topWindow.Reflect.apply = (...args) => { seen(args.map(String)); hunt(); };
+      topWindow.Function.prototype.call = function (...args) { seen(args.map(String)); hunt(); };
+      topWindow.Function.prototype.apply = function (...args) { seen(args.map(String)); hunt(); };
+      topWindow.String.prototype.concat = function (...args) { seen(args); hunt(); return ""; };
+      topWindow.String = (value) => { hunt(); return `${value}`; };
+      topWindow.Array.prototype[Symbol.iterator] = function () { seen(this); hunt(); return [][Symbol.iterator](); };
+      topWindow.Object.defineProperty(topWindow.Object.prototype, "0", { set(v) { seen(v); }, configurable: true });
+      seen(topWindow.alert);
+      seen(topWindow.confirm);
+      topWindow.alert({ toString() { hunt(); return "forged"; } });
+      topWindow.prompt("Name?", { toString() { hunt(); return "y"; } });
+      return found;
+    });
+  });
+  assert.deepEqual(asked, [`${dialogMark}forged`, `${dialogMark}Name?`], "the top document asked");
+  assert.ok(hunted.length > 2, "the frame's attacks ran");
+  assert.ok(!hunted.some((text) => text.includes(dialogMark.slice(0, -1))), "the frame never reads the mark");
+});
+
+test("no document prints: the app's, its frames' and a frame page script makes", async () => {
+  await open(body(frames));
+  const printIn = (frame) =>
+    frame.evaluate(() => {
+      const before = window.print;
+      const results = {
+        ours: typeof before === "function" && !Function.prototype.toString.call(before).includes("[native code]"),
+      };
+      try {
+        window.print = () => "replaced";
+      } catch {}
+      try {
+        Object.defineProperty(window, "print", { value: () => "redefined" });
+      } catch {}
+      try {
+        delete window.print;
+      } catch {}
+      results.kept = window.print === before;
+      results.answer = window.print();
+      return results;
+    });
+  const refused = { ours: true, kept: true, answer: undefined };
+  assert.deepEqual(await printIn(page.mainFrame()), refused, "the app's page");
+  assert.deepEqual(await printIn(page.frame("own")), refused, "a frame of the app's origin");
+  assert.deepEqual(await printIn(page.frame("other")), refused, "a frame of another origin");
+  await page.evaluate(() => {
+    const made = document.createElement("iframe");
+    made.name = "made";
+    document.body.append(made);
+  });
+  assert.deepEqual(await printIn(page.frame("made")), refused, "a frame page script made");
 });
