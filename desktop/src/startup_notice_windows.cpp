@@ -20,6 +20,11 @@ bool standard_error_is_seen() {
 
 void show_startup_failure(std::string_view message) {
   if (standard_error_is_seen()) return;
+  // A window destroyed on the way out has asked the loop to end; a message box would see that
+  // request and close before anyone read it. The process ends after the box either way.
+  MSG quit{};
+  while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE) {
+  }
   const auto text = shell::win32::to_utf16(message);
   const auto title = shell::win32::to_utf16(identity::kProductName);
   MessageBoxW(nullptr, text.value_or(L"The program could not start.").c_str(),

@@ -25,8 +25,24 @@ namespace {
 constexpr UINT_PTR kRetryTimer = 1;
 constexpr UINT_PTR kRecoverTimer = 2;
 // How long start-up waits for each step the runtime takes; a runtime that starts cold on a slow
-// disk takes seconds, one that never answers would leave a process without a window.
-constexpr DWORD kStartupWaitMs = 60'000;
+// disk takes seconds, one that never answers would leave a process without a window. A machine
+// slower still may be given more with SHELL_RUNTIME_WAIT_SECONDS (1 to 600).
+constexpr DWORD kStartupWaitSeconds = 60;
+constexpr DWORD kMaxStartupWaitSeconds = 600;
+
+DWORD startup_wait_seconds() {
+  std::array<char, 8> value{};
+  const DWORD size = GetEnvironmentVariableA("SHELL_RUNTIME_WAIT_SECONDS", value.data(),
+                                             static_cast<DWORD>(value.size()));
+  DWORD seconds = 0;
+  if (size == 0 || size >= value.size()) return kStartupWaitSeconds;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + size, seconds);
+  if (error != std::errc() || end != value.data() + size || seconds == 0 ||
+      seconds > kMaxStartupWaitSeconds) {
+    return kStartupWaitSeconds;
+  }
+  return seconds;
+}
 // The runtime reports an unresponsive page every few seconds while it stays so: a report that
 // follows another within this time reloads it.
 constexpr ULONGLONG kUnresponsiveRunMs = 15'000;
@@ -35,16 +51,17 @@ constexpr ULONGLONG kUnresponsiveRunMs = 15'000;
 const HRESULT kInvalidState = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 
 // Runs the thread's message loop until `done`, since the runtime answers through it; gives up
-// after kStartupWaitMs, or when the window is closed first.
+// after the start-up wait, or when the window is closed first.
 std::expected<void, std::string> pump_until(const std::function<bool()>& done,
                                             std::string_view waiting_for) {
-  const ULONGLONG deadline = GetTickCount64() + kStartupWaitMs;
+  static const DWORD wait_seconds = startup_wait_seconds();
+  const ULONGLONG deadline = GetTickCount64() + ULONGLONG{wait_seconds} * 1000;
   MSG message{};
   while (!done()) {
     const ULONGLONG now = GetTickCount64();
     if (now >= deadline) {
       return std::unexpected("the web view did not start: no answer from the runtime after " +
-                             std::to_string(kStartupWaitMs / 1000) + " seconds while " +
+                             std::to_string(wait_seconds) + " seconds while " +
                              std::string(waiting_for));
     }
     MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(deadline - now), QS_ALLINPUT,

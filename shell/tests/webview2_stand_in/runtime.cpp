@@ -499,7 +499,12 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
   stand_in::record().user_data = user_data == nullptr ? L"" : user_data;
   stand_in::record_scheme(options);
   std::fprintf(stderr, "stand-in: environment %d created\n", ++stand_in::record().environments);
+  // A runtime that never answers keeps the handler and never calls it.
   stand_in::ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> kept(completed);
+  if (stand_in::playing() == "environment-never") {
+    static auto never = kept;
+    return S_OK;
+  }
   stand_in::later(0, [kept] { kept->Invoke(S_OK, stand_in::make<stand_in::Environment>().Get()); });
   return S_OK;
 }

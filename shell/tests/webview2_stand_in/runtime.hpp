@@ -110,8 +110,8 @@ struct Record {
 };
 
 // How the test asked the runtime to behave (SHELL_STAND_IN): "" for a sound runtime,
-// "old-runtime", "fewer-interfaces" (none newer than the host needs), "controller-fails-once",
-// "controller-invalid-state" or "script-fails".
+// "old-runtime", "fewer-interfaces" (none newer than the host needs), "environment-never",
+// "controller-fails-once", "controller-invalid-state" or "script-fails".
 const std::string& playing();
 
 Record& record();
