@@ -23,6 +23,12 @@ SetCompressor /SOLID lzma
 !define UNINSTALLER "Uninstall.exe"
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${IDENTIFIER}"
+; The shell's objects for a shortcut's taskbar identity (PKEY_AppUserModel_ID, property 5).
+!define CLSID_SHELL_LINK "{00021401-0000-0000-C000-000000000046}"
+!define IID_SHELL_LINK "{000214F9-0000-0000-C000-000000000046}"
+!define IID_PERSIST_FILE "{0000010B-0000-0000-C000-000000000046}"
+!define IID_PROPERTY_STORE "{886D8EEB-8CF2-4446-8D02-CDBA1DBDCF99}"
+!define APP_USER_MODEL_ID_KEY "{9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3}"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -66,6 +72,59 @@ Function CheckRuntime
   ${EndIf}
 FunctionEnd
 
+; The shortcut carries the identifier the running program gives its windows, so that a pinned
+; shortcut and the running window are one taskbar button. $0 is the shortcut; a shell that cannot
+; take the property leaves a shortcut that works all the same.
+Function SetShortcutIdentity
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  Push $6
+  Push $9
+  System::Call "ole32::CoCreateInstance(g '${CLSID_SHELL_LINK}', p 0, i 1, g '${IID_SHELL_LINK}', *p .r1) i .r9"
+  ${If} $9 = 0
+    ; IPersistFile: Load (5), Save (6); IPropertyStore: SetValue (6), Commit (7); Release (2).
+    System::Call "$1->0(g '${IID_PERSIST_FILE}', *p .r2) i .r9"
+    ${If} $9 = 0
+      System::Call "$2->5(w r0, i 2) i .r9"
+      ${If} $9 = 0
+        System::Call "$1->0(g '${IID_PROPERTY_STORE}', *p .r3) i .r9"
+        ${If} $9 = 0
+          ; The key, then a PROPVARIANT of type VT_LPWSTR (31) whose text is the identifier.
+          System::Call "*(g '${APP_USER_MODEL_ID_KEY}', i 5) p .r4"
+          System::Call "*(&w${NSIS_MAX_STRLEN} '${IDENTIFIER}') p .r5"
+          System::Call "*(&i2 31, &i2 0, &i4 0, p r5) p .r6"
+          System::Call "$3->6(p r4, p r6) i .r9"
+          ${If} $9 = 0
+            System::Call "$3->7() i .r9"
+          ${EndIf}
+          ${If} $9 = 0
+            System::Call "$2->6(p 0, i 1) i .r9"
+          ${EndIf}
+          System::Free $6
+          System::Free $5
+          System::Free $4
+          System::Call "$3->2()"
+        ${EndIf}
+      ${EndIf}
+      System::Call "$2->2()"
+    ${EndIf}
+    System::Call "$1->2()"
+  ${EndIf}
+  ${If} $9 <> 0
+    DetailPrint "The shortcut keeps no taskbar identity (error $9)."
+  ${EndIf}
+  Pop $9
+  Pop $6
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+FunctionEnd
+
 Function un.onInit
   SetShellVarContext current
 FunctionEnd
@@ -86,6 +145,8 @@ Section "Install"
 
   SetOutPath "$INSTDIR"
   CreateShortCut "${SHORTCUT}" "$INSTDIR\${EXE_NAME}" "" "$INSTDIR\${EXE_NAME}" 0
+  StrCpy $0 "${SHORTCUT}"
+  Call SetShortcutIdentity
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"

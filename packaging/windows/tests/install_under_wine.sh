@@ -119,9 +119,15 @@ check_installed() {  # WHEN
   done
 }
 
-wine "$installer" /S
+# The shortcut gets the program's taskbar identity through its property store. Wine's shell link
+# takes the property and keeps nothing (its property store is a stub that says so on its fixme
+# channel), so the value cannot be read back here: the check is that the installer set it and
+# committed it. The value is the identifier of the uninstall entry checked above, from one source.
+install_trace=$(WINEDEBUG=fixme+shell wine "$installer" /S 2>&1 >/dev/null) || true
 wineserver -w
 check_installed "after installing"
+grep -q 'propertystore_SetValue' <<<"$install_trace" && grep -q 'propertystore_Commit' <<<"$install_trace" ||
+  fail "the installer gave the shortcut no taskbar identity"
 
 # Over an existing installation, the earlier one removes its own files first.
 wine "$installer" /S
