@@ -146,7 +146,7 @@ std::optional<std::wstring> PagePolicy::dialog_text(
   }
   LPWSTR text = nullptr;
   if (FAILED(args->get_Message(&text))) return std::nullopt;
-  const std::wstring message = wide(text);
+  std::wstring message = wide(text);
   if (kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD) return message;
   return dialogs_.read(message);
 }

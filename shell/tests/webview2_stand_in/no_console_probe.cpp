@@ -115,8 +115,7 @@ int wmain(int argc, wchar_t** argv) {
   if (WaitForSingleObject(process.hProcess, kPatienceMs) != WAIT_OBJECT_0) {
     TerminateProcess(process.hProcess, 1);
     failures += fail(L"the program did not end once the box was answered");
-  } else if (GetExitCodeProcess(process.hProcess, &status) == FALSE ||
-             status != kStartupFailure) {
+  } else if (GetExitCodeProcess(process.hProcess, &status) == FALSE || status != kStartupFailure) {
     std::fwprintf(stderr, L"no-console: the program ended with status %lu\n", status);
     failures += fail(L"the program did not end with status 101");
   }
