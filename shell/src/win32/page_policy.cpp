@@ -1,5 +1,6 @@
 #include "page_policy.hpp"
 
+#include "script_dialog.hpp"
 #include "shell/origin.hpp"
 #include "shell/windows_text.hpp"
 
@@ -26,16 +27,15 @@ bool from_app_top_document(ICoreWebView2NewWindowRequestedEventArgs* args,
   return kind == COREWEBVIEW2_FRAME_KIND_MAIN_FRAME && origin_of(take_text(source)) == app_origin;
 }
 
-std::wstring wide(LPWSTR text) {
-  const CoTaskString owned(text);
-  return owned ? std::wstring(owned.get()) : std::wstring();
-}
-
 }  // namespace
 
 PagePolicy::PagePolicy(Router& router, AppWindow& window, ICoreWebView2* view,
-                       std::string app_origin)
-    : router_(router), window_(window), view_(view), app_origin_(std::move(app_origin)) {
+                       std::string app_origin, const LoopTasks& tasks)
+    : router_(router),
+      window_(window),
+      view_(view),
+      app_origin_(std::move(app_origin)),
+      tasks_(tasks) {
   view_->add_NavigationStarting(
       callback<ICoreWebView2NavigationStartingEventHandler>(
           [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
@@ -121,35 +121,19 @@ HRESULT PagePolicy::on_new_window(ICoreWebView2NewWindowRequestedEventArgs* args
   const std::string page = current_page();
   if (url.empty()) return S_OK;
   // The answer has no one to go to.
-  router_.route(kOpenUrl, Json{{"url", url}}, Reply([](const Answer&) {}),
-                CallSource{.window = window_, .page_url = page});
+  tasks_.post([&router = router_, &window = window_, url, page] {
+    router.route(kOpenUrl, Json{{"url", url}}, Reply([](const Answer&) {}),
+                 CallSource{.window = window, .page_url = page});
+  });
   return S_OK;
 }
 
 // Only the app's own page may put a dialog over the window; other origins get the dialog's
-// cancelled answer at once. Prompts have no dialog of the system's, and answer as cancelled too.
+// cancelled answer at once.
 HRESULT PagePolicy::on_script_dialog(ICoreWebView2ScriptDialogOpeningEventArgs* args) const {
   LPWSTR uri = nullptr;
   if (FAILED(args->get_Uri(&uri)) || origin_of(take_text(uri)) != app_origin_) return S_OK;
-  COREWEBVIEW2_SCRIPT_DIALOG_KIND kind = COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT;
-  LPWSTR text = nullptr;
-  args->get_Kind(&kind);
-  args->get_Message(&text);
-  const std::wstring message = wide(text);
-  const std::wstring title = to_utf16(window_.state().title).value_or(L"");
-  switch (kind) {
-    case COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT:
-      MessageBoxW(window_.native(), message.c_str(), title.c_str(), MB_OK);
-      break;
-    case COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM:
-    case COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD:
-      if (MessageBoxW(window_.native(), message.c_str(), title.c_str(), MB_OKCANCEL) == IDOK) {
-        args->Accept();
-      }
-      break;
-    case COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT:
-      break;
-  }
+  show_script_dialog(args, window_.native(), to_utf16(window_.state().title).value_or(L""), tasks_);
   return S_OK;
 }
 

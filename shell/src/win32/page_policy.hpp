@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "loop_tasks.hpp"
 #include "shell/router.hpp"
 #include "webview2.hpp"
 #include "win32/window.hpp"
@@ -11,10 +12,12 @@ namespace shell::win32 {
 // Keeps the window on the app's page: the main frame never navigates to another origin, no new
 // window opens (requests of the app's own top document go to the opener, under its checks),
 // downloads are cancelled, and script dialogs of other origins are refused. A page element that
-// asks for the whole screen gets the window filling the monitor.
+// asks for the whole screen gets the window filling the monitor. What may run a message loop (a
+// dialog's box, opening an address) runs from the window's loop through `tasks`.
 class PagePolicy {
  public:
-  PagePolicy(Router& router, AppWindow& window, ICoreWebView2* view, std::string app_origin);
+  PagePolicy(Router& router, AppWindow& window, ICoreWebView2* view, std::string app_origin,
+             const LoopTasks& tasks);
   PagePolicy(const PagePolicy&) = delete;
   PagePolicy& operator=(const PagePolicy&) = delete;
   ~PagePolicy();
@@ -33,6 +36,7 @@ class PagePolicy {
   ComPtr<ICoreWebView2> view_;
   ComPtr<ICoreWebView2_4> downloads_view_;
   std::string app_origin_;
+  const LoopTasks& tasks_;
   bool allow_next_ = false;
   EventRegistrationToken navigation_{};
   EventRegistrationToken new_window_{};
