@@ -378,8 +378,9 @@ InCallback::~InCallback() {
   if (--callback_depth == 0) KillTimer(step_window(), kProbeTimer);
 }
 
-bool in_callback() {
-  return callback_depth > 0;
+INT64 new_token() {
+  static INT64 next = 1;
+  return next++;
 }
 
 std::size_t Events::handlers() const {

@@ -78,15 +78,16 @@ class InCallback {
   InCallback& operator=(const InCallback&) = delete;
   ~InCallback();
 };
-bool in_callback();
+
+// A token no other handler of any event has.
+INT64 new_token();
 
 // The handlers the host added for one event, each removed only by its own token.
 template <class Handler>
 class Event {
  public:
   HRESULT add(Handler* handler, EventRegistrationToken* token) {
-    static INT64 next_token = 1;
-    const INT64 value = next_token++;
+    const INT64 value = new_token();
     handlers_.emplace_back(value, handler);
     if (token != nullptr) token->value = value;
     return S_OK;
