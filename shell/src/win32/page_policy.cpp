@@ -27,6 +27,11 @@ bool from_app_top_document(ICoreWebView2NewWindowRequestedEventArgs* args,
   return kind == COREWEBVIEW2_FRAME_KIND_MAIN_FRAME && origin_of(take_text(source)) == app_origin;
 }
 
+// How the runtime names a document given as text.
+bool is_notice_address(std::string_view uri) {
+  return uri == "about:blank" || uri.starts_with("data:");
+}
+
 }  // namespace
 
 PagePolicy::PagePolicy(Router& router, AppWindow& window, ICoreWebView2* view,
@@ -98,14 +103,15 @@ std::string PagePolicy::current_page() const {
 // is taken as the app's: it is cancelled and opens nothing. Links of the app's page that should
 // open elsewhere say so with target="_blank", which the click script sends to the opener.
 HRESULT PagePolicy::on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
-  if (allow_next_) {
+  LPWSTR uri = nullptr;
+  const std::string address = SUCCEEDED(args->get_Uri(&uri)) ? take_text(uri) : std::string();
+  // The notice's navigation comes later than the call that asked for it, perhaps after one the
+  // page started: only the notice, which has no address of the web, may use the permission.
+  if (allow_next_ && is_notice_address(address)) {
     allow_next_ = false;
     return S_OK;
   }
-  LPWSTR uri = nullptr;
-  if (FAILED(args->get_Uri(&uri)) || origin_of(take_text(uri)) != app_origin_) {
-    args->put_Cancel(TRUE);
-  }
+  if (address.empty() || origin_of(address) != app_origin_) args->put_Cancel(TRUE);
   return S_OK;
 }
 

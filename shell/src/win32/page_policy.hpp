@@ -22,7 +22,8 @@ class PagePolicy {
   PagePolicy& operator=(const PagePolicy&) = delete;
   ~PagePolicy();
 
-  // The next main-frame navigation is the shell's own (a notice page that has no address).
+  // The next main-frame navigation to a document given as text is the shell's own (a notice page
+  // that has no address).
   void allow_next_navigation() { allow_next_ = true; }
 
  private:

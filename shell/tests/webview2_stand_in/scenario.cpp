@@ -840,6 +840,9 @@ std::vector<Step> steps_for_build() {
             check(record().html_navigations.size() == 1 &&
                       record().html_navigations.front().find(L"npm run dev") != std::wstring::npos,
                   "a server that is down shows how to start it");
+            // The notice's own navigation comes later: one the page starts before it is stopped.
+            check(navigation_cancelled(L"https://evil.example/", false),
+                  "the page cannot navigate away while the shell's notice is on its way");
             return true;
           }},
          {"retry", [waited = 0]() mutable {
@@ -849,7 +852,8 @@ std::vector<Step> steps_for_build() {
             }
             check(record().navigations.size() == 2 && record().navigations.back() == app_page(),
                   "the page is loaded again after a while");
-            wait_until([] { return record().contents_loaded >= 3; });
+            check(wait_until([] { return record().contents_loaded >= 3; }),
+                  "the notice, then the page again, have their content");
             return true;
           }}});
   } else {
