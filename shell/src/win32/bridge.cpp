@@ -90,11 +90,12 @@ std::string Bridge::page_script(const Router& router, const AppConfig& config,
 }
 
 Bridge::Bridge(Router& router, AppWindow& window, ICoreWebView2* view, std::string app_origin,
-               GestureChannel gestures)
+               GestureChannel gestures, const LoopTasks& tasks)
     : router_(router),
       window_(window),
       poster_(std::make_shared<Poster>(Poster{.view = view, .app_origin = std::move(app_origin)})),
-      gestures_(std::move(gestures)) {
+      gestures_(std::move(gestures)),
+      tasks_(tasks) {
   view->add_WebMessageReceived(
       callback<ICoreWebView2WebMessageReceivedEventHandler>(
           [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
@@ -107,6 +108,7 @@ Bridge::Bridge(Router& router, AppWindow& window, ICoreWebView2* view, std::stri
       callback<ICoreWebView2ContentLoadingEventHandler>([this](
                                                             ICoreWebView2*,
                                                             ICoreWebView2ContentLoadingEventArgs*) {
+        ++poster_->document;
         router_.forget_page(window_.label());
         return S_OK;
       }).Get(),
@@ -123,11 +125,12 @@ Bridge::~Bridge() {
   poster_->view->remove_ContentLoading(content_loading_);
 }
 
-bool Bridge::Poster::post(std::string_view text) const {
+bool Bridge::Poster::post(std::string_view text, std::uint64_t to_document) const {
   const auto wide = to_utf16(text);
   if (!wide) return false;
   LPWSTR source = nullptr;
-  if (SUCCEEDED(view->get_Source(&source)) && origin_of(take_text(source)) == app_origin) {
+  if (to_document == document && SUCCEEDED(view->get_Source(&source)) &&
+      origin_of(take_text(source)) == app_origin) {
     view->PostWebMessageAsString(wide->c_str());
   }
   return true;
@@ -160,28 +163,35 @@ HRESULT Bridge::receive(ICoreWebView2WebMessageReceivedEventArgs* args) {
   if (colon == std::string_view::npos || !is_message_number(message.substr(0, colon))) {
     return S_OK;
   }
-  route_calls(message.substr(0, colon), message.substr(colon + 1), page_url);
+  // Only what outlives the bridge goes along: a facility's loop may let the bridge go.
+  tasks_.post([&router = router_, &window = window_, poster = std::weak_ptr<Poster>(poster_),
+               document = poster_->document, number = std::string(message.substr(0, colon)),
+               calls = std::string(message.substr(colon + 1)), page_url] {
+    route_calls(router, window, poster, document, number, calls, page_url);
+  });
   return S_OK;
 }
 
-void Bridge::route_calls(std::string_view number, std::string_view message,
-                         std::string_view page_url) {
+void Bridge::route_calls(Router& router, AppWindow& window, const std::weak_ptr<Poster>& poster,
+                         std::uint64_t document, const std::string& number,
+                         std::string_view message, const std::string& page_url) {
   auto calls = bridge::decode_message(message);
   if (!calls) {
-    poster_->post(to_page('r', std::string(number) + ":", calls.error()));
+    if (auto live = poster.lock()) live->post(to_page('r', number + ":", calls.error()), document);
     return;
   }
-  const CallSource source{.window = window_, .page_url = page_url};
+  const CallSource source{.window = window, .page_url = page_url};
   bridge::answer_calls(
       std::move(*calls),
-      [poster = std::weak_ptr<Poster>(poster_),
-       head = std::string(number) + ":"](const std::string& answers) {
+      [poster, document, head = number + ":"](const std::string& answers) {
         const auto live = poster.lock();
         if (!live) return;
-        if (!live->post(to_page('a', head, answers))) live->post(to_page('r', head, kNotUtf8));
+        if (!live->post(to_page('a', head, answers), document)) {
+          live->post(to_page('r', head, kNotUtf8), document);
+        }
       },
       [&](bridge::Call call, Reply reply) {
-        router_.route(std::move(call.command), std::move(call.payload), std::move(reply), source);
+        router.route(std::move(call.command), std::move(call.payload), std::move(reply), source);
       });
 }
 

@@ -18,9 +18,14 @@ std::expected<void, std::string> open_url(std::string_view url) {
     return std::unexpected(std::string("the address contains a NUL character"));
   }
   // The address goes to the handler registered for its scheme as one argument; no shell parses it.
-  auto result = reinterpret_cast<INT_PTR>(
-      ShellExecuteW(nullptr, L"open", address->c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-  if (result <= 32) {
+  // No box of the system's says why it failed: the caller gets the reason, and a box would run a
+  // loop of its own on the window's thread.
+  SHELLEXECUTEINFOW execute{.cbSize = sizeof(SHELLEXECUTEINFOW),
+                            .fMask = SEE_MASK_FLAG_NO_UI,
+                            .lpVerb = L"open",
+                            .lpFile = address->c_str(),
+                            .nShow = SW_SHOWNORMAL};
+  if (ShellExecuteExW(&execute) == FALSE) {
     return std::unexpected("failed to open the address: " + win32::os_error_text(GetLastError()));
   }
   return {};

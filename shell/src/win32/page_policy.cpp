@@ -1,5 +1,6 @@
 #include "page_policy.hpp"
 
+#include "script_dialog.hpp"
 #include "shell/origin.hpp"
 #include "shell/windows_text.hpp"
 
@@ -26,6 +27,11 @@ bool from_app_top_document(ICoreWebView2NewWindowRequestedEventArgs* args,
   return kind == COREWEBVIEW2_FRAME_KIND_MAIN_FRAME && origin_of(take_text(source)) == app_origin;
 }
 
+// How the runtime names a document given as text.
+bool is_notice_address(std::string_view uri) {
+  return uri == "about:blank" || uri.starts_with("data:");
+}
+
 std::wstring wide(LPWSTR text) {
   const CoTaskString owned(text);
   return owned ? std::wstring(owned.get()) : std::wstring();
@@ -34,12 +40,13 @@ std::wstring wide(LPWSTR text) {
 }  // namespace
 
 PagePolicy::PagePolicy(Router& router, AppWindow& window, ICoreWebView2* view,
-                       std::string app_origin, DialogMarks dialogs)
+                       std::string app_origin, DialogMarks dialogs, const LoopTasks& tasks)
     : router_(router),
       window_(window),
       view_(view),
       app_origin_(std::move(app_origin)),
-      dialogs_(std::move(dialogs)) {
+      dialogs_(std::move(dialogs)),
+      tasks_(tasks) {
   view_->add_NavigationStarting(
       callback<ICoreWebView2NavigationStartingEventHandler>(
           [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
@@ -102,14 +109,15 @@ std::string PagePolicy::current_page() const {
 // is taken as the app's: it is cancelled and opens nothing. Links of the app's page that should
 // open elsewhere say so with target="_blank", which the click script sends to the opener.
 HRESULT PagePolicy::on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
-  if (allow_next_) {
+  LPWSTR uri = nullptr;
+  const std::string address = SUCCEEDED(args->get_Uri(&uri)) ? take_text(uri) : std::string();
+  // The notice's navigation comes later than the call that asked for it, perhaps after one the
+  // page started: only the notice, which has no address of the web, may use the permission.
+  if (allow_next_ && is_notice_address(address)) {
     allow_next_ = false;
     return S_OK;
   }
-  LPWSTR uri = nullptr;
-  if (FAILED(args->get_Uri(&uri)) || origin_of(take_text(uri)) != app_origin_) {
-    args->put_Cancel(TRUE);
-  }
+  if (address.empty() || origin_of(address) != app_origin_) args->put_Cancel(TRUE);
   return S_OK;
 }
 
@@ -125,8 +133,10 @@ HRESULT PagePolicy::on_new_window(ICoreWebView2NewWindowRequestedEventArgs* args
   const std::string page = current_page();
   if (url.empty()) return S_OK;
   // The answer has no one to go to.
-  router_.route(kOpenUrl, Json{{"url", url}}, Reply([](const Answer&) {}),
-                CallSource{.window = window_, .page_url = page});
+  tasks_.post([&router = router_, &window = window_, url, page] {
+    router.route(kOpenUrl, Json{{"url", url}}, Reply([](const Answer&) {}),
+                 CallSource{.window = window, .page_url = page});
+  });
   return S_OK;
 }
 
@@ -152,27 +162,12 @@ std::optional<std::wstring> PagePolicy::dialog_text(
 }
 
 // Only the app's own page may put a dialog over the window; others get the dialog's cancelled
-// answer at once. Prompts have no dialog of the system's, and answer as cancelled too.
+// answer at once.
 HRESULT PagePolicy::on_script_dialog(ICoreWebView2ScriptDialogOpeningEventArgs* args) const {
-  const auto shown = dialog_text(args);
+  auto shown = dialog_text(args);
   if (!shown) return S_OK;
-  COREWEBVIEW2_SCRIPT_DIALOG_KIND kind = COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT;
-  args->get_Kind(&kind);
-  const std::wstring& message = *shown;
-  const std::wstring title = to_utf16(window_.state().title).value_or(L"");
-  switch (kind) {
-    case COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT:
-      MessageBoxW(window_.native(), message.c_str(), title.c_str(), MB_OK);
-      break;
-    case COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM:
-    case COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD:
-      if (MessageBoxW(window_.native(), message.c_str(), title.c_str(), MB_OKCANCEL) == IDOK) {
-        args->Accept();
-      }
-      break;
-    case COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT:
-      break;
-  }
+  show_script_dialog(args, std::move(*shown), window_.native(),
+                     to_utf16(window_.state().title).value_or(L""), tasks_);
   return S_OK;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dialog_marks.hpp"
+#include "loop_tasks.hpp"
 #include "shell/router.hpp"
 #include "webview2.hpp"
 #include "win32/window.hpp"
@@ -13,16 +14,18 @@ namespace shell::win32 {
 // Keeps the window on the app's page: the main frame never navigates to another origin, no new
 // window opens (requests of the app's own top document go to the opener, under its checks),
 // downloads are cancelled, and script dialogs the app's top document did not mark are refused. A
-// page element that asks for the whole screen gets the window filling the monitor.
+// page element that asks for the whole screen gets the window filling the monitor. What may run a
+// message loop (a dialog's box, opening an address) runs from the window's loop through `tasks`.
 class PagePolicy {
  public:
   PagePolicy(Router& router, AppWindow& window, ICoreWebView2* view, std::string app_origin,
-             DialogMarks dialogs);
+             DialogMarks dialogs, const LoopTasks& tasks);
   PagePolicy(const PagePolicy&) = delete;
   PagePolicy& operator=(const PagePolicy&) = delete;
   ~PagePolicy();
 
-  // The next main-frame navigation is the shell's own (a notice page that has no address).
+  // The next main-frame navigation to a document given as text is the shell's own (a notice page
+  // that has no address).
   void allow_next_navigation() { allow_next_ = true; }
 
  private:
@@ -38,6 +41,7 @@ class PagePolicy {
   ComPtr<ICoreWebView2_4> downloads_view_;
   std::string app_origin_;
   DialogMarks dialogs_;
+  const LoopTasks& tasks_;
   bool allow_next_ = false;
   EventRegistrationToken navigation_{};
   EventRegistrationToken new_window_{};

@@ -72,11 +72,10 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
   // Goes before the window, and takes every tray icon out of the notification area as it goes.
   auto native_ui = win32::Win32NativeUi::create(**window, router.resources());
   if (!native_ui) return std::unexpected(native_ui.error());
-  // On failure the window is destroyed on the way out: none is left open.
+  // On failure the window is destroyed on the way out: none is left open. The view shows the
+  // window once the page has content.
   auto web_view = win32::attach_web_view(**window, config, router);
   if (!web_view) return std::unexpected(web_view.error());
-  // Shown once the page is loading into the view.
-  (*window)->show();
   return run_message_loop();
 }
 

@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "bridge.hpp"
+#include "first_content.hpp"
+#include "page_background.hpp"
 #include "page_policy.hpp"
 #include "page_requests.hpp"
 #include "runtime_defaults.hpp"
@@ -216,8 +218,11 @@ class WebView2Host final {
       return std::unexpected(added.error());
     }
 
-    bridge_.emplace(router, window_, view_.Get(), origin_, std::move(*gestures));
-    policy_.emplace(router, window_, view_.Get(), origin_, std::move(*dialogs));
+    auto tasks = LoopTasks::create();
+    if (!tasks) return std::unexpected(tasks.error());
+    tasks_.emplace(std::move(*tasks));
+    bridge_.emplace(router, window_, view_.Get(), origin_, std::move(*gestures), *tasks_);
+    policy_.emplace(router, window_, view_.Get(), origin_, std::move(*dialogs), *tasks_);
     defaults_.emplace(needed.Get());
     if (const auto* folder = std::get_if<PageFolder>(&config_.page_source)) {
       auto resources = platform::known_directory(Directory::resource);
@@ -238,6 +243,8 @@ class WebView2Host final {
                                  })
                                  .Get(),
                              &process_failed_);
+    paint_background();
+    first_content_.emplace(window_, needed.Get());
     controller_->put_IsVisible(TRUE);
     view_->Navigate(url_.c_str());
     return {};
@@ -251,6 +258,7 @@ class WebView2Host final {
       if (dev_server_) view_->remove_NavigationCompleted(completed_);
       view_->remove_ProcessFailed(process_failed_);
     }
+    first_content_.reset();
     requests_.reset();
     defaults_.reset();
     policy_.reset();
@@ -284,6 +292,7 @@ class WebView2Host final {
   }
 
   void timer_fired(UINT_PTR timer) {
+    if (first_content_) first_content_->timer_fired(timer);
     if (timer != kRetryTimer) return;
     KillTimer(window_.native(), kRetryTimer);
     retrying_ = false;
@@ -291,6 +300,19 @@ class WebView2Host final {
   }
 
  private:
+  // What the view shows where the page has painted nothing yet; runtimes before the setting have
+  // only the process's environment for it.
+  void paint_background() const {
+    const auto color = window_.background();
+    ComPtr<ICoreWebView2Controller2> with_background;
+    if (!color ||
+        FAILED(controller_->QueryInterface(IID_ICoreWebView2Controller2, &with_background))) {
+      return;
+    }
+    with_background->put_DefaultBackgroundColor(COREWEBVIEW2_COLOR{
+        .A = 255, .R = GetRValue(*color), .G = GetGValue(*color), .B = GetBValue(*color)});
+  }
+
   // The first document must not load before the bridge is in it: the runtime adds the script
   // later, and says so through the handler.
   std::expected<void, std::string> add_document_script(const std::string& text) {
@@ -376,10 +398,12 @@ class WebView2Host final {
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> view_;
   std::function<void()> browser_exited_;
+  std::optional<LoopTasks> tasks_;  // goes after what posts to it
   std::optional<Bridge> bridge_;
   std::optional<PagePolicy> policy_;
   std::optional<RuntimeDefaults> defaults_;
   std::optional<PageRequests> requests_;
+  std::optional<FirstContent> first_content_;
   EventRegistrationToken completed_{};
   EventRegistrationToken process_failed_{};
   ULONGLONG unresponsive_since_ = 0;  // the tick of the first report of a run of them
@@ -543,6 +567,7 @@ std::expected<std::unique_ptr<WebView>, std::string> attach_web_view(AppWindow& 
   if (!loader) return std::unexpected(loader.error());
   auto user_data = user_data_folder(config.identity);
   if (!user_data) return std::unexpected(user_data.error());
+  if (const auto color = window.background()) start_web_views_in(*color);
   auto session = std::make_unique<WebViewSession>(std::move(*loader), std::move(*user_data), window,
                                                   config, router);
   if (auto started = session->start(); !started) return std::unexpected(started.error());

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "page_background.hpp"
 #include "shell/windows_text.hpp"
 #include "win32/single_instance.hpp"
 
@@ -138,6 +139,7 @@ std::expected<std::unique_ptr<AppWindow>, std::string> AppWindow::create(
     DwmExtendFrameIntoClientArea(created, &margins);
   }
   if (!config.closable) EnableMenuItem(GetSystemMenu(created, FALSE), SC_CLOSE, MF_GRAYED);
+  window->paint_background(page_background(config));
   // Recomputes the client area now that WM_NCCALCSIZE is answered by this object.
   SetWindowPos(created, nullptr, 0, 0, 0, 0,
                SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -148,8 +150,16 @@ AppWindow::~AppWindow() {
   if (window_ != nullptr) DestroyWindow(window_);
 }
 
+void AppWindow::paint_background(std::optional<COLORREF> color) {
+  background_ = color;
+  if (color) background_brush_.reset(CreateSolidBrush(*color));
+  // The class is the process's: each window sets it, with nothing when it has no colour.
+  SetClassLongPtrW(window_, GCLP_HBRBACKGROUND,
+                   reinterpret_cast<LONG_PTR>(background_brush_.get()));
+}
+
 void AppWindow::show() {
-  if (window_ == nullptr || !config_.visible) return;
+  if (window_ == nullptr || !config_.visible || IsWindowVisible(window_) != FALSE) return;
   int command = SW_SHOWNORMAL;
   if (config_.maximized) {
     command = SW_SHOWMAXIMIZED;

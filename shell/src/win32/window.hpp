@@ -4,12 +4,14 @@
 
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "shell/config.hpp"
 #include "shell/window.hpp"
 #include "shell/window_gestures.hpp"
+#include "win32/owned_handle.hpp"
 
 namespace shell::win32 {
 
@@ -51,8 +53,11 @@ class AppWindow final : public Window {
   Screen screen() const override;
   std::expected<void, std::string> toggle_devtools() override;
 
+  // Presents the window, once: later calls leave it as the person has it.
   void show();
   HWND native() const { return window_; }
+  // The colour the window and its view paint until the page does, if the configuration has one.
+  std::optional<COLORREF> background() const { return background_; }
 
   // The entry for a person's own gesture on an element the page marked, for the web view host
   // to call when its gesture script reports one (see shell/src/js/window_gestures.js); it is
@@ -78,6 +83,7 @@ class AppWindow final : public Window {
   void limit_tracking_size(MINMAXINFO& limits) const;
   SIZE window_size_for(Size content, UINT dpi) const;
 
+  void paint_background(std::optional<COLORREF> color);
   void fit_view() const;
   // Frameless, resizable and not maximised: the edges resize the window.
   bool has_resize_band() const;
@@ -88,6 +94,9 @@ class AppWindow final : public Window {
   // Cleared when the window is destroyed, by the user closing it or by the destructor.
   HWND window_ = nullptr;
   HostedView* view_ = nullptr;
+  std::optional<COLORREF> background_;
+  // The window class's brush while the window lives: what the client area shows before the view.
+  OwnedHandle<HBRUSH, DeleteObject> background_brush_;
 };
 
 }  // namespace shell::win32

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "app_theme.hpp"
 #include "shell/windows_text.hpp"
 #include "win32/window.hpp"
 
@@ -29,18 +30,6 @@ std::string window_title(HWND window) {
   title.resize(static_cast<std::size_t>(
       GetWindowTextW(window, title.data(), static_cast<int>(title.size()))));
   return to_utf8(title).value_or("");
-}
-
-constexpr const wchar_t* kPersonalize =
-    L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
-
-// The app theme the user chose in the system's colour settings; light where none is recorded.
-Theme system_app_theme() {
-  DWORD light = 1;
-  DWORD size = sizeof(light);
-  const LSTATUS read = RegGetValueW(HKEY_CURRENT_USER, kPersonalize, L"AppsUseLightTheme",
-                                    RRF_RT_REG_DWORD, nullptr, &light, &size);
-  return read == ERROR_SUCCESS && light == 0 ? Theme::dark : Theme::light;
 }
 
 }  // namespace

@@ -190,17 +190,15 @@ ComPtr<ICoreWebView2Frame> frame_created(ICoreWebView2Frame* parent) {
   auto args = make<CreatedArgs>(frame);
   if (parent != nullptr) {
     frame_of(parent)->children.raise(parent, args.Get());
-  } else if (record().frame_created) {
-    record().frame_created->Invoke(view(), args.Get());
+  } else {
+    record().events.frame_created.raise("FrameCreated", view(), args.Get());
   }
   return frame;
 }
 
 FrameNavigation frame_navigation(ICoreWebView2Frame* frame, const std::wstring& uri) {
   auto args = make<FrameNavigationArgs>(uri);
-  if (record().frame_navigation_starting) {
-    record().frame_navigation_starting->Invoke(view(), args.Get());
-  }
+  record().events.frame_navigation_starting.raise("FrameNavigationStarting", view(), args.Get());
   FrameNavigation outcome{.cancelled_by_view = args->cancelled()};
   const int before = args->refusals;
   frame_of(frame)->navigation.raise(frame, args.Get());
@@ -218,13 +216,13 @@ int frame_destroyed(ICoreWebView2Frame* frame) {
 
 bool authentication_cancelled(const std::wstring& uri) {
   auto args = make<AuthenticationArgs>(uri);
-  if (record().basic_authentication) record().basic_authentication->Invoke(view(), args.Get());
+  record().events.basic_authentication.raise("BasicAuthenticationRequested", view(), args.Get());
   return args->cancelled;
 }
 
 bool external_launch_cancelled(const std::wstring& uri) {
   auto args = make<ExternalSchemeArgs>(uri);
-  if (record().external_scheme) record().external_scheme->Invoke(view(), args.Get());
+  record().events.external_scheme.raise("LaunchingExternalUriScheme", view(), args.Get());
   return args->cancelled;
 }
 

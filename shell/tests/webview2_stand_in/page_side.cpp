@@ -1,5 +1,8 @@
 // The page's side of the stand-in: the events a page and its frames raise, handed to the host's
 // handlers as the runtime would, with what the host answered.
+#include <cstdio>
+#include <string_view>
+
 #include "runtime.hpp"
 
 namespace stand_in {
@@ -39,18 +42,30 @@ class Objects final : public Object<StubICoreWebView2ObjectCollectionView> {
 
 class MessageArgs final : public Object<StubICoreWebView2WebMessageReceivedEventArgs2> {
  public:
-  MessageArgs(std::wstring source, std::wstring message, std::vector<std::wstring> files)
+  // `message` is the string posted, or with `is_string` false the JSON of what was posted.
+  MessageArgs(std::wstring source, std::wstring message, std::vector<std::wstring> files,
+              bool is_string = true)
       : Object({&IID_ICoreWebView2WebMessageReceivedEventArgs,
                 &IID_ICoreWebView2WebMessageReceivedEventArgs2}),
         source_(std::move(source)),
         message_(std::move(message)),
-        files_(std::move(files)) {}
+        files_(std::move(files)),
+        is_string_(is_string) {}
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override {
     *source = co_text(source_);
     return S_OK;
   }
+  // Only a posted string reads as one.
   HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* message) override {
+    if (!is_string_) {
+      *message = nullptr;
+      return E_INVALIDARG;
+    }
     *message = co_text(message_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* json) override {
+    *json = co_text(is_string_ ? L"\"" + message_ + L"\"" : message_);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE
@@ -65,6 +80,7 @@ class MessageArgs final : public Object<StubICoreWebView2WebMessageReceivedEvent
   std::wstring source_;
   std::wstring message_;
   std::vector<std::wstring> files_;
+  bool is_string_;
 };
 
 class NavigationArgs final : public Object<StubICoreWebView2NavigationStartingEventArgs> {
@@ -95,15 +111,27 @@ class NavigationArgs final : public Object<StubICoreWebView2NavigationStartingEv
 
 class CompletedArgs final : public Object<StubICoreWebView2NavigationCompletedEventArgs> {
  public:
-  CompletedArgs() : Object({&IID_ICoreWebView2NavigationCompletedEventArgs}) {}
+  CompletedArgs(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status)
+      : Object({&IID_ICoreWebView2NavigationCompletedEventArgs}),
+        success_(success),
+        status_(status) {}
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override {
-    *success = FALSE;
+    *success = success_ ? TRUE : FALSE;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) override {
-    *status = COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED;
+    *status = status_;
     return S_OK;
   }
+
+ private:
+  bool success_;
+  COREWEBVIEW2_WEB_ERROR_STATUS status_;
+};
+
+class DomLoadedArgs final : public Object<StubICoreWebView2DOMContentLoadedEventArgs> {
+ public:
+  DomLoadedArgs() : Object({&IID_ICoreWebView2DOMContentLoadedEventArgs}) {}
 };
 
 class ContentArgs final : public Object<StubICoreWebView2ContentLoadingEventArgs> {
@@ -212,30 +240,73 @@ class DownloadArgs final : public Object<StubICoreWebView2DownloadStartingEventA
   bool cancelled = false;
 };
 
+class Deferral final : public Object<StubICoreWebView2Deferral> {
+ public:
+  explicit Deferral(std::function<void()> complete)
+      : Object({&IID_ICoreWebView2Deferral}), complete_(std::move(complete)) {}
+  HRESULT STDMETHODCALLTYPE Complete() override {
+    if (!complete_) {
+      std::fprintf(stderr, "FAIL: a deferral was completed twice\n");
+      return E_FAIL;
+    }
+    auto complete = std::move(complete_);
+    complete_ = nullptr;
+    complete();
+    return S_OK;
+  }
+
+ private:
+  std::function<void()> complete_;
+};
+
 class DialogArgs final : public Object<StubICoreWebView2ScriptDialogOpeningEventArgs> {
  public:
-  explicit DialogArgs(std::wstring uri)
-      : Object({&IID_ICoreWebView2ScriptDialogOpeningEventArgs}), uri_(std::move(uri)) {}
+  DialogArgs(std::wstring uri, COREWEBVIEW2_SCRIPT_DIALOG_KIND kind, std::wstring message)
+      : Object({&IID_ICoreWebView2ScriptDialogOpeningEventArgs}),
+        uri_(std::move(uri)),
+        kind_(kind),
+        message_(std::move(message)),
+        outcome_(std::make_shared<DialogOutcome>()) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
     *uri = co_text(uri_);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Kind(COREWEBVIEW2_SCRIPT_DIALOG_KIND* kind) override {
-    *kind = COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM;
+    *kind = kind_;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Message(LPWSTR* message) override {
-    *message = co_text(L"Leave?");
+    *message = co_text(message_);
     return S_OK;
   }
+  // Too late once the dialog has answered.
   HRESULT STDMETHODCALLTYPE Accept() override {
-    accepted = true;
+    accepted_ = !outcome_->completed;
     return S_OK;
   }
-  bool accepted = false;
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override {
+    deferred_ = true;
+    *deferral = make<Deferral>([this, self = ComPtr<DialogArgs>(this)] { answer(); }).Detach();
+    return S_OK;
+  }
+  // The handler returned: without a deferral, the dialog answers now.
+  void handled() {
+    if (!deferred_) answer();
+  }
+  std::shared_ptr<const DialogOutcome> outcome() const { return outcome_; }
 
  private:
+  void answer() {
+    outcome_->accepted = accepted_;
+    outcome_->completed = true;
+  }
+
   std::wstring uri_;
+  COREWEBVIEW2_SCRIPT_DIALOG_KIND kind_;
+  std::wstring message_;
+  std::shared_ptr<DialogOutcome> outcome_;
+  bool accepted_ = false;
+  bool deferred_ = false;
 };
 
 class ProcessFailedArgs final : public Object<StubICoreWebView2ProcessFailedEventArgs> {
@@ -278,6 +349,26 @@ class PermissionArgs final : public Object<StubICoreWebView2PermissionRequestedE
   COREWEBVIEW2_PERMISSION_STATE state_ = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
 };
 
+// The filter's glob: `*` any run of characters, `?` one, a backslash before either takes it
+// literally; matched against the whole address.
+bool wildcard_match(std::wstring_view filter, std::wstring_view text) {
+  if (filter.empty()) return text.empty();
+  if (filter.front() == L'*') {
+    for (std::size_t skip = 0; skip <= text.size(); ++skip) {
+      if (wildcard_match(filter.substr(1), text.substr(skip))) return true;
+    }
+    return false;
+  }
+  if (text.empty()) return false;
+  if (filter.front() == L'?') return wildcard_match(filter.substr(1), text.substr(1));
+  std::size_t literal = 0;
+  if (filter.front() == L'\\' && filter.size() > 1 && (filter[1] == L'*' || filter[1] == L'?')) {
+    literal = 1;
+  }
+  return filter[literal] == text.front() &&
+         wildcard_match(filter.substr(literal + 1), text.substr(1));
+}
+
 std::string read_all(IStream* stream) {
   std::string body;
   if (stream == nullptr) return body;
@@ -292,9 +383,20 @@ std::string read_all(IStream* stream) {
 
 Response request(const std::wstring& uri) {
   Response answer;
-  if (!record().resource_requested) return answer;
-  auto args = make<RequestArgs>(uri);
-  record().resource_requested->Invoke(view(), args.Get());
+  // Matched, and handed to the host, without its fragment.
+  const std::wstring address = uri.substr(0, uri.find(L'#'));
+  const auto& filters = record().filters;
+  bool matched = false;
+  for (std::size_t at = 0; at < filters.size(); ++at) {
+    matched =
+        matched || (wildcard_match(filters[at], address) &&
+                    (record().filter_contexts[at] == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL ||
+                     record().filter_contexts[at] == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT));
+  }
+  if (!matched) return answer;
+  answer.raised = true;
+  auto args = make<RequestArgs>(address);
+  record().events.resource_requested.raise("WebResourceRequested", view(), args.Get());
   if (ICoreWebView2WebResourceResponse* response = args->response()) {
     ComPtr<IStream> body;
     response->get_StatusCode(&answer.status);
@@ -310,56 +412,97 @@ Response request(const std::wstring& uri) {
 }
 
 bool navigation_cancelled(const std::wstring& uri, bool user_initiated) {
-  if (!record().navigation_starting) return false;
   auto args = make<NavigationArgs>(uri, user_initiated);
-  record().navigation_starting->Invoke(view(), args.Get());
+  record().events.navigation_starting.raise("NavigationStarting", view(), args.Get());
   return args->cancelled();
+}
+
+namespace {
+
+void navigation_completed(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
+  auto args = make<CompletedArgs>(success, status);
+  record().events.navigation_completed.raise("NavigationCompleted", view(), args.Get());
+}
+
+void content_loaded() {
+  if (record().contents_loaded++ == 0) {
+    record().shown_before_content = IsWindowVisible(record().parent) != FALSE;
+  }
+  auto args = make<DomLoadedArgs>();
+  record().events.dom_content_loaded.raise("DOMContentLoaded", view(), args.Get());
+  navigation_completed(true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+}
+
+}  // namespace
+
+// The new document replaces the old: Source changes, and what was posted to the old one and not
+// yet delivered is dropped.
+void commit(const std::wstring& uri) {
+  if (record().scripts_added != record().scripts.size()) {
+    std::fprintf(stderr, "FAIL: a document was created before the document script was in place\n");
+  }
+  ++record().document;
+  record().source = uri;
+  auto args = make<ContentArgs>();
+  record().events.content_loading.raise("ContentLoading", view(), args.Get());
+  const bool late = playing() == "content-late" && record().contents_loaded == 0;
+  later(late ? 3000 : 0, content_loaded);
+}
+
+void navigate(const std::wstring& uri, bool user_initiated) {
+  if (navigation_cancelled(uri, user_initiated)) {
+    later(0, [] { navigation_completed(false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED); });
+    return;
+  }
+  later(0, [uri] { commit(uri); });
 }
 
 void post_from(const std::wstring& source, const std::wstring& message,
                std::vector<std::wstring> files) {
   auto args = make<MessageArgs>(source, message, std::move(files));
-  if (record().message) record().message->Invoke(view(), args.Get());
+  record().events.message.raise("WebMessageReceived", view(), args.Get());
+}
+
+void post_json_from(const std::wstring& source, const std::wstring& json) {
+  auto args = make<MessageArgs>(source, json, std::vector<std::wstring>{}, false);
+  record().events.message.raise("WebMessageReceived", view(), args.Get());
 }
 
 NewWindowOutcome new_window_from(const std::wstring& frame_source, COREWEBVIEW2_FRAME_KIND kind,
                                  const std::wstring& uri) {
   auto args = make<NewWindowArgs>(uri, make<Frame>(frame_source, kind));
-  if (record().new_window) record().new_window->Invoke(view(), args.Get());
+  record().events.new_window.raise("NewWindowRequested", view(), args.Get());
   return args->outcome;
 }
 
 bool download_cancelled() {
   auto args = make<DownloadArgs>();
-  if (record().download_starting) record().download_starting->Invoke(view(), args.Get());
+  record().events.download_starting.raise("DownloadStarting", view(), args.Get());
   return args->cancelled;
 }
 
-bool dialog_accepted_from(const std::wstring& uri) {
-  auto args = make<DialogArgs>(uri);
-  if (record().script_dialog) record().script_dialog->Invoke(view(), args.Get());
-  return args->accepted;
+std::shared_ptr<const DialogOutcome> dialog_from(const std::wstring& uri,
+                                                 COREWEBVIEW2_SCRIPT_DIALOG_KIND kind,
+                                                 const std::wstring& message) {
+  auto args = make<DialogArgs>(uri, kind, message);
+  record().events.script_dialog.raise("ScriptDialogOpening", view(), args.Get());
+  args->handled();
+  return args->outcome();
 }
 
 void navigation_failed() {
-  auto args = make<CompletedArgs>();
-  if (record().navigation_completed) record().navigation_completed->Invoke(view(), args.Get());
+  navigation_completed(false, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED);
 }
 
 void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
   auto args = make<ProcessFailedArgs>(kind);
-  if (record().process_failed) record().process_failed->Invoke(view(), args.Get());
+  record().events.process_failed.raise("ProcessFailed", view(), args.Get());
 }
 
 COREWEBVIEW2_PERMISSION_STATE permission_asked(COREWEBVIEW2_PERMISSION_KIND kind) {
   auto args = make<PermissionArgs>(kind);
-  if (record().permission_requested) record().permission_requested->Invoke(view(), args.Get());
+  record().events.permission_requested.raise("PermissionRequested", view(), args.Get());
   return args->state();
-}
-
-void content_loading() {
-  auto args = make<ContentArgs>();
-  if (record().content_loading) record().content_loading->Invoke(view(), args.Get());
 }
 
 }  // namespace stand_in

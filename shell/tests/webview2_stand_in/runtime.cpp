@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cwchar>
+#include <string_view>
 
 namespace stand_in {
 
@@ -44,13 +45,6 @@ class Settings final : public Object<StubICoreWebView2Settings6> {
 #undef STAND_IN_SETTING
 };
 
-template <class Handler>
-HRESULT keep(ComPtr<Handler>& slot, Handler* handler, EventRegistrationToken* token) {
-  slot = handler;
-  if (token != nullptr) token->value = 1;
-  return S_OK;
-}
-
 // A runtime answers only the interfaces it had: an old one those up to ICoreWebView2_10, one
 // before the external-scheme event those up to ICoreWebView2_17.
 std::initializer_list<const IID*> view_interfaces() {
@@ -86,19 +80,20 @@ class View final : public Object<StubICoreWebView2_18> {
     *uri = co_text(record().source);
     return S_OK;
   }
+  // The navigation itself happens later, from the message loop.
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
     if (record().scripts_added != record().scripts.size()) {
       std::fprintf(stderr, "FAIL: navigated before the document script was in place\n");
     }
     const bool first = record().navigations.empty();
     record().navigations.emplace_back(uri);
-    if (!navigation_cancelled(uri, false)) record().source = uri;
+    later(0, [address = std::wstring(uri)] { navigate(address, false); });
     if (first) later(0, start_scenario);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override {
     record().html_navigations.emplace_back(html);
-    if (!navigation_cancelled(L"about:blank", false)) record().source = L"about:blank";
+    later(0, [] { navigate(L"about:blank", false); });
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
@@ -110,17 +105,22 @@ class View final : public Object<StubICoreWebView2_18> {
     later(0, [kept] {
       const bool fails = playing() == "script-fails";
       if (!fails) ++record().scripts_added;
+      const InCallback scope("AddScriptToExecuteOnDocumentCreated completion");
       if (kept) kept->Invoke(fails ? E_FAIL : S_OK, fails ? nullptr : L"1");
     });
     return S_OK;
   }
+  // Delivered later, to the document shown then: a navigation in between drops it.
   HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR message) override {
-    record().posted.push_back(utf8(message));
+    later(0, [text = utf8(message), document = record().document] {
+      (record().document == document ? record().posted : record().dropped).push_back(text);
+    });
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE
-  AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT) override {
-    record().filters.emplace_back(uri);
+  AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+    record().filters.emplace_back(uri == nullptr ? L"" : uri);
+    record().filter_contexts.push_back(context);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE OpenDevToolsWindow() override {
@@ -128,103 +128,38 @@ class View final : public Object<StubICoreWebView2_18> {
     return S_OK;
   }
 
-  HRESULT STDMETHODCALLTYPE
-  add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
-                         EventRegistrationToken* token) override {
-    return keep(record().message, handler, token);
+#define STAND_IN_EVENT(event, handler, slot)                                                      \
+  HRESULT STDMETHODCALLTYPE add_##event(handler* added, EventRegistrationToken* token) override { \
+    return record().events.slot.add(added, token);                                                \
+  }                                                                                               \
+  HRESULT STDMETHODCALLTYPE remove_##event(EventRegistrationToken token) override {               \
+    return record().events.slot.remove(token);                                                    \
   }
-  HRESULT STDMETHODCALLTYPE
-  add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
-                         EventRegistrationToken* token) override {
-    return keep(record().navigation_starting, handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE
-  add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
-                          EventRegistrationToken* token) override {
-    return keep(record().navigation_completed, handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* handler,
-                                               EventRegistrationToken* token) override {
-    return keep(record().content_loading, handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE
-  add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
-                         EventRegistrationToken* token) override {
-    return keep(record().new_window, handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE
-  add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
-                           EventRegistrationToken* token) override {
-    return keep(record().resource_requested, handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* handler,
-                                                 EventRegistrationToken* token) override {
-    return keep(record().download_starting, handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE
-  add_ScriptDialogOpening(ICoreWebView2ScriptDialogOpeningEventHandler* handler,
-                          EventRegistrationToken* token) override {
-    return keep(record().script_dialog, handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE
-  add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* handler,
-                          EventRegistrationToken* token) override {
-    return keep(record().permission_requested, handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
-                                              EventRegistrationToken* token) override {
-    return keep(record().process_failed, handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE
-  add_ContainsFullScreenElementChanged(ICoreWebView2ContainsFullScreenElementChangedEventHandler*,
-                                       EventRegistrationToken* token) override {
-    if (token != nullptr) token->value = 1;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE
-  add_BasicAuthenticationRequested(ICoreWebView2BasicAuthenticationRequestedEventHandler* handler,
-                                   EventRegistrationToken* token) override {
-    return keep(record().basic_authentication, handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE
-  add_LaunchingExternalUriScheme(ICoreWebView2LaunchingExternalUriSchemeEventHandler* handler,
-                                 EventRegistrationToken* token) override {
-    return keep(record().external_scheme, handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE
-  add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
-                              EventRegistrationToken* token) override {
-    return keep(record().frame_navigation_starting, handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE add_FrameCreated(ICoreWebView2FrameCreatedEventHandler* handler,
-                                             EventRegistrationToken* token) override {
-    return keep(record().frame_created, handler, token);
-  }
-  // A removed handler is never called again.
-#define STAND_IN_REMOVE(event, slot)                                          \
-  HRESULT STDMETHODCALLTYPE remove_##event(EventRegistrationToken) override { \
-    record().slot = nullptr;                                                  \
-    return S_OK;                                                              \
-  }
-  STAND_IN_REMOVE(WebMessageReceived, message)
-  STAND_IN_REMOVE(NavigationStarting, navigation_starting)
-  STAND_IN_REMOVE(NavigationCompleted, navigation_completed)
-  STAND_IN_REMOVE(ContentLoading, content_loading)
-  STAND_IN_REMOVE(NewWindowRequested, new_window)
-  STAND_IN_REMOVE(WebResourceRequested, resource_requested)
-  STAND_IN_REMOVE(DownloadStarting, download_starting)
-  STAND_IN_REMOVE(ScriptDialogOpening, script_dialog)
-  STAND_IN_REMOVE(ProcessFailed, process_failed)
-  STAND_IN_REMOVE(PermissionRequested, permission_requested)
-  STAND_IN_REMOVE(BasicAuthenticationRequested, basic_authentication)
-  STAND_IN_REMOVE(LaunchingExternalUriScheme, external_scheme)
-  STAND_IN_REMOVE(FrameNavigationStarting, frame_navigation_starting)
-  STAND_IN_REMOVE(FrameCreated, frame_created)
-  HRESULT STDMETHODCALLTYPE
-  remove_ContainsFullScreenElementChanged(EventRegistrationToken) override {
-    return S_OK;
-  }
-#undef STAND_IN_REMOVE
+  STAND_IN_EVENT(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler, message)
+  STAND_IN_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler,
+                 navigation_starting)
+  STAND_IN_EVENT(NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler,
+                 navigation_completed)
+  STAND_IN_EVENT(ContentLoading, ICoreWebView2ContentLoadingEventHandler, content_loading)
+  STAND_IN_EVENT(DOMContentLoaded, ICoreWebView2DOMContentLoadedEventHandler, dom_content_loaded)
+  STAND_IN_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler, new_window)
+  STAND_IN_EVENT(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler,
+                 resource_requested)
+  STAND_IN_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler, download_starting)
+  STAND_IN_EVENT(ScriptDialogOpening, ICoreWebView2ScriptDialogOpeningEventHandler, script_dialog)
+  STAND_IN_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler, process_failed)
+  STAND_IN_EVENT(PermissionRequested, ICoreWebView2PermissionRequestedEventHandler,
+                 permission_requested)
+  STAND_IN_EVENT(ContainsFullScreenElementChanged,
+                 ICoreWebView2ContainsFullScreenElementChangedEventHandler, full_screen)
+  STAND_IN_EVENT(BasicAuthenticationRequested,
+                 ICoreWebView2BasicAuthenticationRequestedEventHandler, basic_authentication)
+  STAND_IN_EVENT(LaunchingExternalUriScheme, ICoreWebView2LaunchingExternalUriSchemeEventHandler,
+                 external_scheme)
+  STAND_IN_EVENT(FrameNavigationStarting, ICoreWebView2NavigationStartingEventHandler,
+                 frame_navigation_starting)
+  STAND_IN_EVENT(FrameCreated, ICoreWebView2FrameCreatedEventHandler, frame_created)
+#undef STAND_IN_EVENT
 };
 
 // The runtime's own window, a child of the host's window over the controller's bounds: it takes
@@ -243,11 +178,17 @@ HWND create_view_window(HWND parent) {
                          nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
-class Controller final : public Object<StubICoreWebView2Controller> {
+class Controller final : public Object<StubICoreWebView2Controller2> {
  public:
   explicit Controller(HWND parent)
-      : Object({&IID_ICoreWebView2Controller}), window_(create_view_window(parent)) {
+      : Object({&IID_ICoreWebView2Controller, &IID_ICoreWebView2Controller2}),
+        window_(create_view_window(parent)) {
     record().view_window = window_;
+  }
+  HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR color) override {
+    if (color.A != 0 && color.A != 255) return E_INVALIDARG;
+    record().default_background = color;
+    return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
     record().bounds.push_back(bounds);
@@ -328,12 +269,22 @@ class Environment final : public Object<StubICoreWebView2Environment> {
       const HRESULT failure = playing() == "controller-invalid-state"
                                   ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE)
                                   : HRESULT_FROM_WIN32(ERROR_PRODUCT_UNINSTALLED);
-      later(0, [kept, failure] { kept->Invoke(failure, nullptr); });
+      later(0, [kept, failure] {
+        const InCallback scope("controller completion");
+        kept->Invoke(failure, nullptr);
+      });
       return S_OK;
     }
     later(0, [kept, parent] {
+      if (record().events.handlers() != 0) {
+        std::fprintf(stderr,
+                     "FAIL: %zu handlers of the old web view were not removed by their tokens\n",
+                     record().events.handlers());
+      }
+      record().events = Events{};
       the_view = make<View>();
       auto controller = make<Controller>(parent);
+      const InCallback scope("controller completion");
       kept->Invoke(S_OK, controller.Get());
     });
     return S_OK;
@@ -351,11 +302,49 @@ std::map<UINT_PTR, std::function<void()>>& steps() {
   return pending;
 }
 
+// The probe's timer, beside the steps' (which count up from 1): due at once, it goes off only when
+// a message loop runs while a callback is on the stack.
+constexpr UINT_PTR kProbeTimer = 0x7fff'ffff;
+int callback_depth = 0;
+const char* callback_name = "";
+int loops_in_this_callback = 0;
+
+BOOL CALLBACK close_box(HWND window, LPARAM answer) {
+  std::array<wchar_t, 16> name{};
+  GetClassNameW(window, name.data(), static_cast<int>(name.size()));
+  if (std::wstring_view(name.data()) == L"#32770" && IsWindowVisible(window) != FALSE) {
+    PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(answer), 0);
+  }
+  return TRUE;
+}
+
+// A loop inside a callback: reported once for the callback, and the host's boxes closed (the
+// runtime would have left the handler on the stack for good).
+void loop_in_callback(HWND window) {
+  if (loops_in_this_callback++ == 0) {
+    ++record().loops_in_callbacks;
+    std::fprintf(stderr, "FAIL: a message loop ran inside the runtime's %s callback\n",
+                 callback_name);
+  }
+  EnumThreadWindows(GetCurrentThreadId(), &close_box,
+                    loops_in_this_callback % 2 == 0 ? IDOK : IDCANCEL);
+  SetTimer(window, kProbeTimer, 50, nullptr);
+}
+
 // Steps run from a message-only window's timers: thread timers without a window did not reach their
-// procedure under Wine once the host's own loop ran.
+// procedure under Wine once the host's own loop ran. None runs inside a callback: the runtime
+// raises nothing while one is on the stack.
 LRESULT CALLBACK run_step(HWND window, UINT message, WPARAM timer, LPARAM lparam) {
   if (message != WM_TIMER) return DefWindowProcW(window, message, timer, lparam);
   KillTimer(window, timer);
+  if (callback_depth > 0) {
+    if (timer == kProbeTimer) {
+      loop_in_callback(window);
+    } else {
+      SetTimer(window, timer, 10, nullptr);
+    }
+    return 0;
+  }
   auto found = steps().find(timer);
   if (found == steps().end()) return 0;
   auto step = std::move(found->second);
@@ -408,6 +397,52 @@ void record_scheme(ICoreWebView2EnvironmentOptions* options) {
 }
 
 }  // namespace
+
+InCallback::InCallback(const char* name) {
+  if (callback_depth++ == 0) {
+    callback_name = name;
+    loops_in_this_callback = 0;
+    SetTimer(step_window(), kProbeTimer, 0, nullptr);
+  }
+}
+
+InCallback::~InCallback() {
+  if (--callback_depth == 0) KillTimer(step_window(), kProbeTimer);
+}
+
+INT64 new_token() {
+  static INT64 next = 1;
+  return next++;
+}
+
+std::size_t Events::handlers() const {
+  return all().size();
+}
+
+std::vector<IUnknown*> Events::all() const {
+  std::vector<IUnknown*> every;
+  const auto add = [&every](const auto& event) {
+    const auto handlers = event.handlers();
+    every.insert(every.end(), handlers.begin(), handlers.end());
+  };
+  add(message);
+  add(navigation_starting);
+  add(navigation_completed);
+  add(content_loading);
+  add(dom_content_loaded);
+  add(new_window);
+  add(resource_requested);
+  add(download_starting);
+  add(script_dialog);
+  add(process_failed);
+  add(permission_requested);
+  add(full_screen);
+  add(basic_authentication);
+  add(external_scheme);
+  add(frame_navigation_starting);
+  add(frame_created);
+  return every;
+}
 
 LPWSTR co_text(const std::wstring& text) {
   auto* copy = static_cast<wchar_t*>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
@@ -497,6 +532,11 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
     PCWSTR, PCWSTR user_data, ICoreWebView2EnvironmentOptions* options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* completed) {
   stand_in::record().user_data = user_data == nullptr ? L"" : user_data;
+  std::array<wchar_t, 32> background{};
+  const DWORD size = GetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR",
+                                             background.data(), background.size());
+  stand_in::record().background_variable =
+      size < background.size() ? std::wstring(background.data(), size) : std::wstring();
   stand_in::record_scheme(options);
   std::fprintf(stderr, "stand-in: environment %d created\n", ++stand_in::record().environments);
   // A runtime that never answers keeps the handler and never calls it.
@@ -505,6 +545,9 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
     static auto never = kept;
     return S_OK;
   }
-  stand_in::later(0, [kept] { kept->Invoke(S_OK, stand_in::make<stand_in::Environment>().Get()); });
+  stand_in::later(0, [kept] {
+    const stand_in::InCallback scope("environment completion");
+    kept->Invoke(S_OK, stand_in::make<stand_in::Environment>().Get());
+  });
   return S_OK;
 }

@@ -13,10 +13,12 @@
 #include <wrl/implements.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,78 @@ LPWSTR co_text(const std::wstring& text);
 std::string utf8(std::wstring_view text);
 std::wstring utf16(std::string_view text);
 
+// A runtime callback to the host on the stack, for as long as the value lives. The runtime runs
+// its callbacks one at a time and supports no message loop inside one: the stand-in reports any
+// loop the host runs there (a message box, a synchronous shell call), and closes its boxes.
+class InCallback {
+ public:
+  explicit InCallback(const char* name);
+  InCallback(const InCallback&) = delete;
+  InCallback& operator=(const InCallback&) = delete;
+  ~InCallback();
+};
+
+// A token no other handler of any event has.
+INT64 new_token();
+
+// The handlers the host added for one event, each removed only by its own token.
+template <class Handler>
+class Event {
+ public:
+  HRESULT add(Handler* handler, EventRegistrationToken* token) {
+    const INT64 value = new_token();
+    handlers_.emplace_back(value, handler);
+    if (token != nullptr) token->value = value;
+    return S_OK;
+  }
+  HRESULT remove(EventRegistrationToken token) {
+    std::erase_if(handlers_, [&](const auto& each) { return each.first == token.value; });
+    return S_OK;
+  }
+  // Calls every handler, in the order added, each as one runtime callback.
+  template <class Args>
+  void raise(const char* name, ICoreWebView2* sender, Args* args) const {
+    const auto handlers = handlers_;
+    for (const auto& [token, handler] : handlers) {
+      const InCallback scope(name);
+      handler->Invoke(sender, args);
+    }
+  }
+  std::size_t size() const { return handlers_.size(); }
+  std::vector<IUnknown*> handlers() const {
+    std::vector<IUnknown*> all;
+    for (const auto& [token, handler] : handlers_) all.push_back(handler.Get());
+    return all;
+  }
+
+ private:
+  std::vector<std::pair<INT64, ComPtr<Handler>>> handlers_;
+};
+
+// The events of one web view.
+struct Events {
+  Event<ICoreWebView2WebMessageReceivedEventHandler> message;
+  Event<ICoreWebView2NavigationStartingEventHandler> navigation_starting;
+  Event<ICoreWebView2NavigationCompletedEventHandler> navigation_completed;
+  Event<ICoreWebView2ContentLoadingEventHandler> content_loading;
+  Event<ICoreWebView2DOMContentLoadedEventHandler> dom_content_loaded;
+  Event<ICoreWebView2NewWindowRequestedEventHandler> new_window;
+  Event<ICoreWebView2WebResourceRequestedEventHandler> resource_requested;
+  Event<ICoreWebView2DownloadStartingEventHandler> download_starting;
+  Event<ICoreWebView2ScriptDialogOpeningEventHandler> script_dialog;
+  Event<ICoreWebView2ProcessFailedEventHandler> process_failed;
+  Event<ICoreWebView2PermissionRequestedEventHandler> permission_requested;
+  Event<ICoreWebView2ContainsFullScreenElementChangedEventHandler> full_screen;
+  // Defaults of the runtime the host turns off, and the frames it watches.
+  Event<ICoreWebView2BasicAuthenticationRequestedEventHandler> basic_authentication;
+  Event<ICoreWebView2LaunchingExternalUriSchemeEventHandler> external_scheme;
+  Event<ICoreWebView2NavigationStartingEventHandler> frame_navigation_starting;
+  Event<ICoreWebView2FrameCreatedEventHandler> frame_created;
+
+  std::size_t handlers() const;
+  std::vector<IUnknown*> all() const;
+};
+
 // What the host did to the runtime, and the handlers it left with it.
 struct Record {
   std::wstring user_data;
@@ -80,29 +154,22 @@ struct Record {
   std::vector<std::wstring> navigations;
   std::vector<std::wstring> html_navigations;
   std::vector<std::wstring> filters;
-  std::vector<std::string> posted;
+  std::vector<COREWEBVIEW2_WEB_RESOURCE_CONTEXT> filter_contexts;
+  std::vector<std::string> posted;   // delivered to the document
+  std::vector<std::string> dropped;  // posted, and a navigation came before delivery
   std::vector<RECT> bounds;
   int devtools_opened = 0;
   bool visible = false;
   bool closed = false;
-  std::wstring source;  // the address of the document the view shows
+  std::wstring source = L"about:blank";  // the address of the document the view shows
+  std::uint64_t document = 0;            // documents committed so far
+  int contents_loaded = 0;               // DOMContentLoaded raised so far
+  bool shown_before_content = false;     // the host's window was visible before the first one
+  std::wstring background_variable;      // what the process's environment asked, at creation
+  std::optional<COREWEBVIEW2_COLOR> default_background;
+  int loops_in_callbacks = 0;
 
-  ComPtr<ICoreWebView2WebMessageReceivedEventHandler> message;
-  ComPtr<ICoreWebView2NavigationStartingEventHandler> navigation_starting;
-  ComPtr<ICoreWebView2NavigationCompletedEventHandler> navigation_completed;
-  ComPtr<ICoreWebView2ContentLoadingEventHandler> content_loading;
-  ComPtr<ICoreWebView2NewWindowRequestedEventHandler> new_window;
-  ComPtr<ICoreWebView2WebResourceRequestedEventHandler> resource_requested;
-  ComPtr<ICoreWebView2DownloadStartingEventHandler> download_starting;
-  ComPtr<ICoreWebView2ScriptDialogOpeningEventHandler> script_dialog;
-  ComPtr<ICoreWebView2ProcessFailedEventHandler> process_failed;
-  ComPtr<ICoreWebView2PermissionRequestedEventHandler> permission_requested;
-
-  // Defaults of the runtime the host turns off.
-  ComPtr<ICoreWebView2BasicAuthenticationRequestedEventHandler> basic_authentication;
-  ComPtr<ICoreWebView2LaunchingExternalUriSchemeEventHandler> external_scheme;
-  ComPtr<ICoreWebView2NavigationStartingEventHandler> frame_navigation_starting;
-  ComPtr<ICoreWebView2FrameCreatedEventHandler> frame_created;
+  Events events;
 
   std::size_t scripts_added = 0;  // document scripts in place, which the runtime says later
   int environments = 0;
@@ -111,7 +178,8 @@ struct Record {
 
 // How the test asked the runtime to behave (SHELL_STAND_IN): "" for a sound runtime,
 // "old-runtime", "fewer-interfaces" (none newer than the host needs), "environment-never",
-// "controller-fails-once", "controller-invalid-state" or "script-fails".
+// "controller-fails-once", "controller-invalid-state", "script-fails" or "content-late" (the
+// first document's content comes after seconds).
 const std::string& playing();
 
 Record& record();
@@ -134,6 +202,7 @@ void start_scenario();
 
 // Page-side objects handed to the host's handlers.
 struct Response {
+  bool raised = false;  // the host's filters matched: its handlers were asked
   int status = 0;
   std::string headers;
   std::string body;
@@ -143,6 +212,8 @@ Response request(const std::wstring& uri);
 bool navigation_cancelled(const std::wstring& uri, bool user_initiated);
 void post_from(const std::wstring& source, const std::wstring& message,
                std::vector<std::wstring> files = {});
+// A message that is not a string (postMessage({})), as JSON.
+void post_json_from(const std::wstring& source, const std::wstring& json);
 struct NewWindowOutcome {
   bool handled = false;
   bool window_given = false;
@@ -150,9 +221,22 @@ struct NewWindowOutcome {
 NewWindowOutcome new_window_from(const std::wstring& frame_source, COREWEBVIEW2_FRAME_KIND kind,
                                  const std::wstring& uri);
 bool download_cancelled();
-bool dialog_accepted_from(const std::wstring& uri);
+// A script dialog's result, which counts once the event's deferral completes (or the handler
+// returns, when it took none).
+struct DialogOutcome {
+  bool completed = false;
+  bool accepted = false;
+};
+std::shared_ptr<const DialogOutcome> dialog_from(const std::wstring& uri,
+                                                 COREWEBVIEW2_SCRIPT_DIALOG_KIND kind,
+                                                 const std::wstring& message);
 void navigation_failed();
-void content_loading();
+// The runtime's navigation of the top document to `uri`, step by step from the message loop, as
+// after Navigate: NavigationStarting, then (unless cancelled) the commit, with Source changing and
+// ContentLoading, then DOMContentLoaded and NavigationCompleted.
+void navigate(const std::wstring& uri, bool user_initiated);
+// The commit of a navigation under way: the new document replaces the old one now.
+void commit(const std::wstring& uri);
 void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
 // The state the host gave a page's request for `kind`; DEFAULT lets the runtime ask the person.
 COREWEBVIEW2_PERMISSION_STATE permission_asked(COREWEBVIEW2_PERMISSION_KIND kind);
@@ -170,16 +254,6 @@ FrameNavigation frame_navigation(ICoreWebView2Frame* frame, const std::wstring& 
 int frame_destroyed(ICoreWebView2Frame* frame);
 bool authentication_cancelled(const std::wstring& uri);
 
-// A script dialog of a document at `uri` asking with `message` (dialogs.cpp), as the runtime
-// raises it with default dialogs off; the outcome is known once `settled`, at once or when the
-// host completes the deferral it took.
-struct DialogOutcome {
-  bool settled = false;
-  bool accepted = false;
-};
-std::shared_ptr<DialogOutcome> dialog_opening(const std::wstring& uri,
-                                              COREWEBVIEW2_SCRIPT_DIALOG_KIND kind,
-                                              const std::wstring& message);
 bool external_launch_cancelled(const std::wstring& uri);
 
 }  // namespace stand_in

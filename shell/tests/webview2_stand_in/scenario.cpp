@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cwchar>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -78,12 +79,81 @@ std::vector<Json> events_posted() {
 
 int next_message = 1;
 
-// Sends calls as the page's bridge does and returns the answers, which the host gives at once for
-// every call that needs no other thread.
+// Runs the thread's messages, as the page waits for the host, until `done` or `patience_ms`.
+bool wait_until(const std::function<bool()>& done, DWORD patience_ms = 5000) {
+  const ULONGLONG deadline = GetTickCount64() + patience_ms;
+  MSG message{};
+  while (!done()) {
+    if (GetTickCount64() >= deadline) return false;
+    MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
+      if (message.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(message.wParam));
+        return false;
+      }
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+  return true;
+}
+
+void pump_for(DWORD ms) {
+  wait_until([] { return false; }, ms);
+}
+
+// Sends calls as the page's bridge does and returns the answers, which come from the host's loop.
 std::optional<Json> call(const Json& calls) {
   const int number = next_message++;
   post_from(app_page(), utf16(std::to_string(number) + ":" + calls.dump()));
+  wait_until([number] { return answers_to(number) || refusal_of(number); });
   return answers_to(number);
+}
+
+// Loads the app's page again and waits for its new document's content.
+void reload_and_wait() {
+  const int before = record().contents_loaded;
+  navigate(app_page(), false);
+  check(wait_until([before] { return record().contents_loaded > before; }),
+        "the reloaded page has its content");
+}
+
+std::wstring expected_background_variable() {
+  std::array<wchar_t, 16> value{};
+  DWORD light = 1;
+  DWORD size = sizeof(light);
+  const bool dark =
+      RegGetValueW(
+          HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+          L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size) == ERROR_SUCCESS &&
+      light == 0;
+  // The page's --bg on a light and on a dark desktop.
+  std::swprintf(value.data(), value.size(), L"%ls", dark ? L"FF0C0F14" : L"FFEEF1F6");
+  return value.data();
+}
+
+// The host's dialog boxes: message boxes of this thread.
+HWND open_box() {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM result) {
+        std::array<wchar_t, 16> name{};
+        GetClassNameW(window, name.data(), static_cast<int>(name.size()));
+        if (std::wstring_view(name.data()) == L"#32770" && IsWindowVisible(window) != FALSE) {
+          *reinterpret_cast<HWND*>(result) = window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+std::wstring box_text(HWND box) {
+  std::array<wchar_t, 512> text{};
+  GetDlgItemTextW(box, 0xffff, text.data(), static_cast<int>(text.size()));
+  return text.data();
 }
 
 RECT client_rect() {
@@ -179,21 +249,35 @@ void set_up_checks() {
               script.find(L"webview.postMessage(") != std::wstring::npos,
           "the bridge and its transport are injected");
   }
-  for (IUnknown* handler : std::initializer_list<IUnknown*>{
-           r.message.Get(), r.navigation_starting.Get(), r.navigation_completed.Get(),
-           r.content_loading.Get(), r.new_window.Get(), r.resource_requested.Get(),
-           r.download_starting.Get(), r.script_dialog.Get(), r.basic_authentication.Get(),
-           r.external_scheme.Get(), r.frame_navigation_starting.Get(), r.frame_created.Get()}) {
-    if (handler == nullptr) continue;
+  for (IUnknown* handler : r.events.all()) {
     handler->AddRef();
     check(handler->Release() == 1, "the host keeps no reference to a handler it registered");
   }
   check(r.navigations.size() == 1 && r.navigations.front() == app_origin() + L"/index.html",
-        "the page source is loaded: " + utf8(r.navigations.front()));
+        "the page source is loaded: " + utf8(r.navigations.front()) + " (" +
+            std::to_string(r.navigations.size()) + " navigations)");
   check(r.visible, "the web view is shown");
   check(!r.bounds.empty() && same(r.bounds.back(), expected_view_bounds()),
         "the web view fills the client area but the resize band");
-  check(IsWindowVisible(r.parent) != FALSE, "the window is shown once the page is loading");
+  check(!r.shown_before_content && IsWindowVisible(r.parent) != FALSE,
+        "the window stays hidden until the page's first content, and shows then");
+  check(r.background_variable == expected_background_variable(),
+        "the page's background is in the environment before the runtime starts: " +
+            utf8(r.background_variable));
+  const std::wstring& asked = r.background_variable;
+  const auto channel = [&asked](std::size_t at) {
+    return static_cast<BYTE>(std::wcstoul(asked.substr(at, 2).c_str(), nullptr, 16));
+  };
+  check(asked.size() == 8 && r.default_background && r.default_background->A == 255 &&
+            r.default_background->R == channel(2) && r.default_background->G == channel(4) &&
+            r.default_background->B == channel(6),
+        "the controller's default background is the page's");
+  LOGBRUSH brush{};
+  const auto class_brush = reinterpret_cast<HBRUSH>(GetClassLongPtrW(r.parent, GCLP_HBRBACKGROUND));
+  check(asked.size() == 8 && class_brush != nullptr &&
+            GetObjectW(class_brush, sizeof brush, &brush) == sizeof brush &&
+            brush.lbColor == RGB(channel(2), channel(4), channel(6)),
+        "the window class paints the page's background");
   if (dev) {
     check(r.filters.empty() && r.scheme.empty(), "no page scheme from a development server");
   } else {
@@ -220,11 +304,15 @@ void page_file_checks() {
       {L"app://localhost/%2e%2e/secret.txt", 404, "", ""},
       {L"app://localhost/assets/..%2f..%2fsecret.txt", 404, "", ""},
       {L"app://localhost/%2fetc%2fpasswd", 404, "", ""},
-      {L"app://other/index.html", 404, "", ""},
   };
+  for (const std::wstring uri : {L"app://other/index.html", L"app://localhostx/index.html",
+                                 L"https://localhost/index.html"}) {
+    check(!request(uri).raised, "no request outside the host's filter reaches it: " + utf8(uri));
+  }
   for (const auto& c : cases) {
     const Response response = request(c.uri);
     const std::string name = "page file " + utf8(c.uri);
+    check(response.raised, name + ": the host's filter takes it");
     check(response.status == c.status, name + ": status " + std::to_string(response.status));
     check(response.body.find("secret") == std::string::npos, name + ": nothing outside dist");
     check(response.body_references == 2,
@@ -267,7 +355,8 @@ void call_checks() {
 
   const int malformed = next_message++;
   post_from(app_page(), utf16(std::to_string(malformed) + ":[[1,"));
-  check(refusal_of(malformed).has_value(), "a malformed message is refused whole");
+  check(wait_until([malformed] { return refusal_of(malformed).has_value(); }),
+        "a malformed message is refused whole");
 
   const auto before = record().posted.size();
   for (const std::wstring source : {L"https://evil.example/index.html", L"app://other/index.html",
@@ -276,7 +365,25 @@ void call_checks() {
     post_from(source, L"91:[[1,\"get_connection_status\",0,{}]]");
   }
   post_from(app_page(), L"not a message");
-  check(record().posted.size() == before, "messages from other origins get nothing");
+  // postMessage of an object, an array, a number: no string to read, refused unread.
+  for (const std::wstring json : {L"{}", L"[1,[[1,\"app.bundle_type\",0,{}]]]", L"92", L"null"}) {
+    post_json_from(app_page(), json);
+  }
+  pump_for(300);
+  check(record().posted.size() == before,
+        "messages from other origins, and messages that are not strings, get nothing");
+  const auto after = call(Json::array({Json::array({1, "app.bundle_type", 0, Json::object()})}));
+  check(after && (*after)[0][1] == 1, "calls work after messages that are not strings");
+
+  // The old document's call, read before the new document came: its answer is for no one there.
+  const int stale = next_message++;
+  post_from(app_page(), utf16(std::to_string(stale) + ":[[1,\"app.bundle_type\",0,{}]]"));
+  const int loaded = record().contents_loaded;
+  commit(app_page());
+  wait_until([loaded] { return record().contents_loaded > loaded; });
+  pump_for(300);
+  check(!answers_to(stale) && !refusal_of(stale),
+        "the old document's call is not answered into the new document");
 }
 
 void event_checks() {
@@ -286,12 +393,14 @@ void event_checks() {
       Json::array({22, "event.emit", 0, Json{{"event", "ping"}, {"payload", 42}}}),
   }));
   check(listened && (*listened)[0][1] == 1 && (*listened)[2][1] == 1, "listen and emit answered");
+  wait_until([] { return !events_posted().empty(); }, 1000);
   auto events = events_posted();
   check(events.size() == 1 && events.front()["event"] == "ping" &&
             events.front()["payload"] == 42 && events.front()["listeners"][0][1] == 7,
         "an emitted event reaches the page's listener");
 
   post_from(app_page(), L"d30,40", {L"C:\\users\\a.txt", L"C:\\users\\b c.txt"});
+  wait_until([] { return events_posted().size() == 2; });
   events = events_posted();
   check(events.size() == 2 && events.back()["event"] == "shell:file-drop" &&
             events.back()["payload"] == Json{{"paths", {"C:\\users\\a.txt", "C:\\users\\b c.txt"}},
@@ -300,8 +409,9 @@ void event_checks() {
 
   const auto tray = call(Json::array({Json::array({24, "tray.new", 0, Json{{"id", "vpn"}}})}));
   check(tray && (*tray)[0][1] == 1, "the page makes its tray icon: " + (tray ? tray->dump() : ""));
-  content_loading();
+  reload_and_wait();
   call(Json::array({Json::array({23, "event.emit", 0, Json{{"event", "ping"}}})}));
+  pump_for(200);
   check(events_posted().size() == 2, "a new document drops the old page's listeners");
   const auto again = call(Json::array({Json::array({25, "tray.new", 0, Json{{"id", "vpn"}}})}));
   check(again && (*again)[0][1] == 1,
@@ -322,8 +432,10 @@ void policy_checks() {
     check(permission_asked(kind) == COREWEBVIEW2_PERMISSION_STATE_DENY,
           "a page's permission request is denied: kind " + std::to_string(kind));
   }
-  check(!dialog_accepted_from(L"https://evil.example/frame.html"),
-        "dialogs of other origins are refused");
+  const auto foreign = dialog_from(L"https://evil.example/frame.html",
+                                   COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM, L"Leave?");
+  check(foreign->completed && !foreign->accepted && open_box() == nullptr,
+        "dialogs of other origins are refused at once");
 }
 
 // What the runtime would do on its own for any page, refused: a server's sign-in box, a program
@@ -406,107 +518,6 @@ std::wstring dialog_mark() {
   std::wsmatch found;
   if (!std::regex_search(record().scripts.back(), found, kMark)) return L"";
   return found[1].str();
-}
-
-// The text of a message box the host shows on this thread, which is then answered with OK.
-std::optional<std::wstring> answer_message_box() {
-  HWND box = nullptr;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND window, LPARAM found) {
-        std::array<wchar_t, 16> name{};
-        GetClassNameW(window, name.data(), static_cast<int>(name.size()));
-        if (std::wstring_view(name.data()) != L"#32770" || IsWindowVisible(window) == FALSE) {
-          return TRUE;
-        }
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&box));
-  if (box == nullptr) return std::nullopt;
-  std::wstring text;
-  EnumChildWindows(
-      box,
-      [](HWND child, LPARAM into) {
-        std::array<wchar_t, 16> name{};
-        GetClassNameW(child, name.data(), static_cast<int>(name.size()));
-        if (_wcsicmp(name.data(), L"Static") != 0) return TRUE;
-        std::array<wchar_t, 256> line{};
-        GetWindowTextW(child, line.data(), static_cast<int>(line.size()));
-        *reinterpret_cast<std::wstring*>(into) += line.data();
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&text));
-  PostMessageW(box, WM_COMMAND, IDOK, 0);
-  return text;
-}
-
-// Only the dialogs the app's top document marked reach the person, with the text it asked with;
-// the address the runtime names for a dialog decides nothing.
-std::vector<Step> dialog_steps() {
-  struct Case {
-    std::string name;
-    std::wstring uri;
-    COREWEBVIEW2_SCRIPT_DIALOG_KIND kind;
-    std::wstring message;  // after the mark, for a marked one
-    bool marked;
-    bool shown;
-  };
-  struct Watch {
-    std::vector<Case> cases;
-    std::size_t at = 0;
-    int waited = 0;
-    std::shared_ptr<DialogOutcome> outcome;
-    std::optional<std::wstring> shown;
-  };
-  auto watch = std::make_shared<Watch>();
-  watch->cases = {
-      {"an unmarked alert naming the app's page", L"", COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT,
-       L"hello", false, false},
-      {"an unmarked confirm naming the app's page", L"", COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM,
-       L"Leave?", false, false},
-      {"a marked confirm", L"", COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM, L"Connect now?", true,
-       true},
-      {"a marked alert", L"", COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT, L"Connected", true, true},
-      {"a marked prompt, which has no box", L"", COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT, L"Name?",
-       true, false},
-      {"an unmarked alert of another origin", L"https://evil.example/frame.html",
-       COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT, L"hello", false, false},
-  };
-  return {{"dialogs", [watch]() mutable {
-             Watch& w = *watch;
-             if (w.at == w.cases.size()) return true;
-             const Case& c = w.cases[w.at];
-             if (!w.outcome) {
-               // Boxes the host shows are answered from the loop, also from inside a box's own.
-               auto closer = std::make_shared<std::function<void()>>();
-               *closer = [watch, closer, at = w.at] {
-                 if (watch->at != at) return;
-                 if (auto text = answer_message_box()) watch->shown = text;
-                 later(50, *closer);
-               };
-               later(50, *closer);
-               const std::wstring uri = c.uri.empty() ? app_page() : c.uri;
-               w.outcome =
-                   dialog_opening(uri, c.kind, (c.marked ? dialog_mark() : L"") + c.message);
-               return false;
-             }
-             if ((!w.outcome->settled || (c.shown && !w.shown)) && ++w.waited < 10) return false;
-             check(w.outcome->settled, c.name + ": answered");
-             check(w.shown.has_value() == c.shown, c.name + (c.shown ? ": shown" : ": refused"));
-             if (c.shown && w.shown) {
-               check(*w.shown == c.message,
-                     c.name + ": shown with the page's own text, not the mark: " + utf8(*w.shown));
-             }
-             if (c.kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM) {
-               check(w.outcome->accepted == c.shown, c.name + ": answered as the person did");
-             }
-             ++w.at;
-             w.waited = 0;
-             w.outcome.reset();
-             w.shown.reset();
-             return false;
-           }}};
 }
 
 RECT window_rect() {
@@ -630,9 +641,106 @@ void resize_edge_checks() {
         "the runtime's child window is over the page");
 }
 
+// A dialog of the app's page, answered in the host's box as a person would: the page waits until
+// the box is answered, and gets the answer given.
+std::vector<Step> dialog_steps(const std::string& name, COREWEBVIEW2_SCRIPT_DIALOG_KIND kind,
+                               const std::wstring& message, const std::wstring& shown, int button,
+                               bool accepted) {
+  auto outcome = std::make_shared<std::shared_ptr<const DialogOutcome>>();
+  return {
+      {name,
+       [=] {
+         const bool leaving = kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD;
+         *outcome = dialog_from(app_page(), kind, leaving ? message : dialog_mark() + message);
+         check(!(*outcome)->completed, name + ": the page waits for the person's answer");
+         return true;
+       }},
+      {name + ": the box",
+       [=] {
+         HWND box = open_box();
+         if (box == nullptr) return false;
+         check(box_text(box) == shown, name + ": the box says " + utf8(box_text(box)));
+         check(GetWindow(box, GW_OWNER) == record().parent, name + ": the box is the window's");
+         check(!(*outcome)->completed, name + ": no answer before the person's");
+         PostMessageW(box, WM_COMMAND, button, 0);
+         return true;
+       }},
+      {name + ": answered",
+       [=] {
+         if (!(*outcome)->completed) return false;
+         check((*outcome)->accepted == accepted && open_box() == nullptr,
+               name + ": the page gets the answer once the box is closed");
+         return true;
+       }},
+  };
+}
+
+std::vector<Step> all_dialog_steps() {
+  std::vector<Step> steps;
+  // The address the runtime names for a dialog decides nothing: only the mark does.
+  steps.push_back({"unmarked dialogs", [] {
+                     for (const auto kind : {COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT,
+                                             COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM}) {
+                       const auto refused = dialog_from(app_page(), kind, L"hello");
+                       check(refused->completed && !refused->accepted && open_box() == nullptr,
+                             "an unmarked dialog naming the app's page is refused at once: kind " +
+                                 std::to_string(kind));
+                     }
+                     return true;
+                   }});
+  for (auto&& group : {
+           dialog_steps("alert", COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT, L"Saved.", L"Saved.", IDOK,
+                        false),
+           dialog_steps("confirm, OK", COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM, L"Connect?",
+                        L"Connect?", IDOK, true),
+           dialog_steps("confirm, cancel", COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM, L"Connect?",
+                        L"Connect?", IDCANCEL, false),
+           dialog_steps("leaving the page", COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD, L"",
+                        L"Leave this page? Changes you made may not be saved.", IDOK, true),
+       }) {
+    std::ranges::move(group, std::back_inserter(steps));
+  }
+  steps.push_back({"prompt", [] {
+                     const auto prompt =
+                         dialog_from(app_page(), COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT,
+                                     dialog_mark() + L"Name?");
+                     check(prompt->completed && !prompt->accepted && open_box() == nullptr,
+                           "a prompt answers as cancelled at once");
+                     return true;
+                   }});
+  return steps;
+}
+
+// An address the system cannot open (no program for tel: here): the failure comes back to the
+// page, and no box of the system's runs its loop inside the runtime's event.
+std::vector<Step> opener_steps() {
+  return {
+      {"an address nothing opens",
+       [] {
+         const auto answers = call(
+             Json::array({Json::array({60, "opener.open_url", 0, Json{{"url", "tel:5550100"}}})}));
+         check(answers && (*answers)[0][1] == 0 && (*answers)[0][2].is_string(),
+               "the opener's failure reaches the page: " + (answers ? answers->dump() : ""));
+         new_window_from(app_page(), COREWEBVIEW2_FRAME_KIND_MAIN_FRAME, L"tel:5550101");
+         return true;
+       }},
+      {"no box",
+       [waited = 0]() mutable {
+         if (++waited < 10) return false;
+         check(open_box() == nullptr && record().loops_in_callbacks == 0,
+               "opening an address shows no box and runs no loop in the runtime's events");
+         return true;
+       }},
+  };
+}
+
 std::vector<Step> common_steps() {
   auto recorder = std::make_shared<std::optional<MailtoRecorder>>();
   return {
+      {"first content",
+       [] {
+         return record().contents_loaded > 0;
+       }},
       {"set-up",
        [] {
          return set_up_checks(), true;
@@ -692,6 +800,7 @@ std::vector<Step> common_steps() {
        }},
       {"resize",
        [] {
+         check(record().loops_in_callbacks == 0, "no message loop ran inside a runtime callback");
          const RECT before = client_rect();
          SetWindowPos(record().parent, nullptr, 10, 10, before.right + 60, before.bottom + 40,
                       SWP_NOZORDER);
@@ -719,15 +828,18 @@ bool made_tray(int id) {
 // The runtime's processes end or hang; the window must come back with the app's page.
 std::vector<Step> process_failure_steps() {
   auto before = std::make_shared<std::size_t>();
+  auto loaded = std::make_shared<int>();
   return {
       {"page process exits",
        [before] {
          check(made_tray(50), "the page makes a tray icon before its process fails");
          *before = record().navigations.size();
+         const int contents = record().contents_loaded;
          process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
          check(record().navigations.size() == *before + 1 &&
                    record().navigations.back() == app_page(),
                "a page process that exited: the app's page is loaded again");
+         wait_until([contents] { return record().contents_loaded > contents; });
          check(made_tray(51), "the failed page's objects are forgotten");
          return true;
        }},
@@ -736,24 +848,30 @@ std::vector<Step> process_failure_steps() {
          *before = record().navigations.size();
          process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
          check(record().navigations.size() == *before, "one report of a hang reloads nothing");
+         const int contents = record().contents_loaded;
          process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
          check(record().navigations.size() == *before + 1 &&
                    record().navigations.back() == app_page(),
                "a page that stays unresponsive is loaded again");
+         wait_until([contents] { return record().contents_loaded > contents; });
          process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED);
          check(record().navigations.size() == *before + 1, "a frame's process leaves the page be");
          return true;
        }},
       {"browser process exits",
-       [before] {
+       [before, loaded] {
          check(made_tray(52), "the page makes a tray icon before the browser fails");
          *before = record().navigations.size();
+         *loaded = record().contents_loaded;
          process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
          return true;
        }},
       {"the web view starts again",
-       [before] {
-         if (record().environments < 2 || record().navigations.size() == *before) return false;
+       [before, loaded] {
+         if (record().environments < 2 || record().navigations.size() == *before ||
+             record().contents_loaded == *loaded) {
+           return false;
+         }
          check(record().controllers_closed == 1, "the dead controller is closed");
          check(record().scripts.size() == 2 && record().scripts_added == 2,
                "the new web view gets the document script");
@@ -770,30 +888,50 @@ std::vector<Step> process_failure_steps() {
   };
 }
 
+// The first document's content is late: the window shows all the same, in the page's background.
+std::vector<Step> late_content_steps() {
+  return {{"shown without content", [] {
+             if (IsWindowVisible(record().parent) == FALSE) return false;
+             check(record().contents_loaded == 0 && record().navigations.size() == 1,
+                   "the window shows after a short while when the page's content is late");
+             return true;
+           }}};
+}
+
 std::vector<Step> steps_for_build() {
+  if (playing() == "content-late") return late_content_steps();
   auto steps = common_steps();
-  std::ranges::move(dialog_steps(), std::back_inserter(steps));
+  std::ranges::move(all_dialog_steps(), std::back_inserter(steps));
+  std::ranges::move(opener_steps(), std::back_inserter(steps));
   std::ranges::move(gesture_steps(), std::back_inserter(steps));
   std::ranges::move(process_failure_steps(), std::back_inserter(steps));
   if (dev_build()) {
     steps.insert(
-        steps.begin() + 1,
+        steps.begin() + 2,
         {{"server down",
           [] {
             navigation_failed();
             check(record().html_navigations.size() == 1 &&
                       record().html_navigations.front().find(L"npm run dev") != std::wstring::npos,
                   "a server that is down shows how to start it");
+            // The notice's own navigation comes later: one the page starts before it is stopped.
+            check(navigation_cancelled(L"https://evil.example/", false),
+                  "the page cannot navigate away while the shell's notice is on its way");
             return true;
           }},
          {"retry", [waited = 0]() mutable {
-            if (record().navigations.size() < 2 && ++waited < kPatience) return false;
+            if ((record().navigations.size() < 2 || record().source != app_page()) &&
+                ++waited < kPatience) {
+              return false;
+            }
             check(record().navigations.size() == 2 && record().navigations.back() == app_page(),
                   "the page is loaded again after a while");
+            check(wait_until([] { return record().contents_loaded >= 3; }),
+                  "the notice, then the page again, have their content");
             return true;
           }}});
   } else {
-    steps.insert(steps.begin() + 1, {"page files", [] {
+    steps.insert(steps.begin() + 2, {"page files", [] {
                                        return page_file_checks(), true;
                                      }});
   }
