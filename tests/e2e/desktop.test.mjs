@@ -107,9 +107,11 @@ test("the page starts at the top of the visible window, at 940x680, and the wind
   }
 });
 
-test("the current monitor is the desktop's output, in the same pixels as the window", { todo: desktops[desktopName].monitorInLayoutPixels }, async () => {
+test("the current monitor is the desktop's output, in the same pixels as the window", async () => {
   const monitor = await read("window.current_monitor");
-  assert.deepEqual({ ...monitor.size, scale: monitor.scaleFactor }, { ...desktop.size, scale: s });
+  // No panel here: the work area is the whole output.
+  assert.deepEqual({ size: monitor.size, workArea: monitor.workArea.size, scale: monitor.scaleFactor },
+    { size: desktop.size, workArea: desktop.size, scale: s });
 });
 
 test("the real pointer moves the window by its drag region", async () => {

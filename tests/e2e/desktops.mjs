@@ -26,8 +26,6 @@ export const desktops = {
       MUTTER_DEBUG_DUMMY_MODE_SPECS: `${output(2).width}x${output(2).height}`,
       MUTTER_DEBUG_DUMMY_MONITOR_SCALES: "2",
     }),
-    // GTK gives its monitors in the compositor's layout pixels, here already physical ones.
-    monitorInLayoutPixels: "the monitor's size comes out doubled at scale 2",
   },
   "mutter-x11": { scale: 1, wayland: false, size: output(1), start: (xenv) => mutterX11(xenv) },
   weston: {
