@@ -47,14 +47,20 @@ const markers = `
   document.body.style.height = "100vh";
 `;
 
+// The pointer's travel at each of a drag's four steps.
+const dragStep = (by, step) => {
+  const along = (total) => Math.round((total * step) / 4) - Math.round((total * (step - 1)) / 4);
+  return { x: along(by.x), y: along(by.y) };
+};
+
 async function drag(from, by) {
   await xdotool("mousemove", from.x, from.y);
   await pause(100);
   await xdotool("mousedown", 1);
   await pause(150);
   for (let step = 1; step <= 4; step++) {
-    const along = (total) => Math.round((total * step) / 4) - Math.round((total * (step - 1)) / 4);
-    await xdotool("mousemove_relative", "--", along(by.x), along(by.y));
+    const { x, y } = dragStep(by, step);
+    await xdotool("mousemove_relative", "--", x, y);
     await pause(80);
   }
   await pause(150);
@@ -116,9 +122,13 @@ test("the current monitor is the desktop's output, in the same pixels as the win
 
 test("the real pointer moves the window by its drag region", async () => {
   const start = await pageBox();
-  await drag({ x: start.x + 100 * s, y: start.y + 20 * s }, { x: -100, y: 30 });
-  // Within the screen: a window manager keeps a moved window on it.
-  const target = { ...start, x: start.x - 100, y: start.y + 30 };
+  // Each step a whole number of logical pixels at scale 2.
+  const by = { x: -96, y: 24 };
+  await drag({ x: start.x + 100 * s, y: start.y + 20 * s }, by);
+  // The move starts as the first step passes the drag threshold; some desktops move the window
+  // from the press, others from there. Within the screen: a window manager keeps a moved window on it.
+  const lost = desktop.movesFromMoveStart ? dragStep(by, 1) : { x: 0, y: 0 };
+  const target = { ...start, x: start.x + by.x - lost.x, y: start.y + by.y - lost.y };
   let now;
   await until(`the page at ${JSON.stringify(target)} (from ${JSON.stringify(start)})`, async () => same((now = await pageBox()), target))
     .catch((error) => assert.fail(`${error.message}: at ${JSON.stringify(now)}`));
@@ -126,8 +136,9 @@ test("the real pointer moves the window by its drag region", async () => {
 
 test("the frame's lower-right edge resizes the window, and the page stops at 800x600", async () => {
   const start = await pageBox();
-  // Just outside the visible corner, in the frame's margin.
-  const corner = { x: start.x + start.width + 2 * s, y: start.y + start.height + 2 * s };
+  // Just outside the visible corner, in the frame's margin; or just inside, on the app's own edge.
+  const into = desktop.ownEdges ? -3 * s : 2 * s;
+  const corner = { x: start.x + start.width + into, y: start.y + start.height + into };
   await drag(corner, { x: -600, y: -600 });
   await until("the page at its minimum", async () => {
     const now = await pageBox();
@@ -172,6 +183,13 @@ test("a second start from a launcher brings the minimised window back, in front 
       await once(launcher, "exit");
     }
   }
+});
+
+test("a tiled window says it is not maximised", { skip: !desktops[desktopName].tile && "the desktop does not tile" }, async () => {
+  const floating = await read("window.inner_size");
+  await desktop.tile(session, app.pid);
+  await until("the tiled window's new size", async () => !same(await read("window.inner_size"), floating));
+  assert.equal(await read("window.is_maximized"), false);
 });
 
 test("on a dark desktop no light frame shows before the dark page", async () => {

@@ -1,12 +1,12 @@
 // The desktops people use, each drawn into a session's private X display, where the screen can be
 // photographed and the real pointer moved (startSession({ desktop }) in harness.mjs): GNOME's
 // compositor as a Wayland compositor (`mutter --nested`, at scale 2) and as the X11 compositing
-// window manager, and weston. Each start answers the app's environment and stop(), which ends
+// window manager, weston, and sway (at scale 2). Each start answers the app's environment and stop(), which ends
 // what it started by PID.
 import { spawn } from "node:child_process";
 import { once } from "node:events";
 import { existsSync } from "node:fs";
-import { mkdtemp, rm } from "node:fs/promises";
+import { mkdtemp, readdir, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
@@ -37,6 +37,19 @@ export const desktops = {
     ], xenv),
     // Weston 10 offers no activation protocol: nothing can bring its windows forward from elsewhere.
     noActivation: "weston offers no activation protocol (xdg-activation)",
+  },
+  // A tiling compositor, here with its windows floating, as the other desktops' are; `tile` tiles
+  // the app's window as sway does by default. It moves a window from where the move began, and
+  // gives a client-side frame's margins no input, so the window has edges of its own.
+  sway: {
+    scale: 2,
+    wayland: true,
+    size: output(2),
+    movesFromMoveStart: true,
+    ownEdges: true,
+    start: (xenv) => sway(xenv),
+    tile: (session, pid) => run("swaymsg", [`[pid=${pid}]`, "floating", "disable"], session.env),
+    noActivation: "sway has no minimised windows to bring back, and tiles a window rather than stacking it",
   },
 };
 
@@ -80,6 +93,37 @@ async function waylandCompositor(program, args, env) {
   const stop = await startedOrStopped(watched(child, program), `${program}'s socket`,
     () => existsSync(path.join(runtime, socket)), () => rm(runtime, { recursive: true, force: true }));
   const appEnv = { ...env, XDG_RUNTIME_DIR: runtime, WAYLAND_DISPLAY: socket, GDK_BACKEND: "wayland" };
+  delete appEnv.DISPLAY;
+  return { env: appEnv, stop };
+}
+
+// sway's own background would be dark grey: black, as the other desktops'.
+const swayConfig = `
+output * resolution ${output(2).width}x${output(2).height} scale 2 background #000000 solid_color
+for_window [title=".*"] floating enable
+xwayland disable
+`;
+
+async function sway(xenv) {
+  const runtime = await mkdtemp(path.join(tmpdir(), "orvane-desktop-"));
+  const config = path.join(runtime, "config");
+  await writeFile(config, swayConfig);
+  const env = { ...xenv, XDG_RUNTIME_DIR: runtime, WLR_BACKENDS: "x11", WLR_RENDERER: "pixman", WLR_X11_OUTPUTS: "1" };
+  // sway refuses to start as root: as root, it runs as nobody in a user namespace of its own.
+  const command = process.getuid() === 0
+    ? ["unshare", ["--user", "--map-user=65534", "--map-group=65534", "sway", "-c", config]]
+    : ["sway", ["-c", config]];
+  const child = spawn(...command, { env, stdio: ["ignore", "pipe", "pipe"] });
+  const sockets = async () => {
+    const names = await readdir(runtime);
+    const wayland = names.find((name) => /^wayland-\d+$/.test(name));
+    const ipc = names.find((name) => /^sway-ipc\..*\.sock$/.test(name));
+    return wayland && ipc && { wayland, ipc: path.join(runtime, ipc) };
+  };
+  let found;
+  const stop = await startedOrStopped(watched(child, "sway"), "sway's sockets", async () => (found = await sockets()),
+    () => rm(runtime, { recursive: true, force: true }));
+  const appEnv = { ...xenv, XDG_RUNTIME_DIR: runtime, WAYLAND_DISPLAY: found.wayland, SWAYSOCK: found.ipc, GDK_BACKEND: "wayland" };
   delete appEnv.DISPLAY;
   return { env: appEnv, stop };
 }

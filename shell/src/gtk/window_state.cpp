@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "desktop_theme.hpp"
+#include "sway.hpp"
 #include "wayland_outputs.hpp"
 #include "window.hpp"
 
@@ -119,7 +120,9 @@ WindowState AppWindow::state() const {
   state.maximizable = maximizable_;
   state.minimizable = minimizable_;
   state.closable = gtk_window_get_deletable(window_);
-  state.maximized = gtk_window_is_maximized(window_);
+  // sway's maximised state is its tiling.
+  state.maximized =
+      gtk_window_is_maximized(window_) && !compositor_is_sway(gtk_widget_get_display(widget));
   return state;
 }
 
