@@ -100,11 +100,13 @@ test("the page starts at the top of the visible window, at 940x680, and the wind
       assert.match(answer.error, /^a Wayland window cannot know /, command);
     }
   } else {
-    // The X window holds the frame's invisible margins around the page, and says how wide.
+    // The X window holds the frame's invisible margins around the page, and says how wide; a
+    // window with edges of its own has none.
     const window = await findWindow(session.xenv, app.pid);
     const surface = await geometry(session.xenv, window);
-    const extents = (await run("xprop", ["-id", window, "_GTK_FRAME_EXTENTS"], session.xenv)).match(/= (\d+), (\d+), (\d+), (\d+)/).slice(1).map(Number);
-    const [left, right, top, bottom] = extents;
+    const extents = (await run("xprop", ["-id", window, "_GTK_FRAME_EXTENTS"], session.xenv)).match(/= (\d+), (\d+), (\d+), (\d+)/);
+    assert.equal(extents === null, Boolean(desktop.ownEdges), "the frame's margins where the desktop reads them");
+    const [left, right, top, bottom] = extents?.slice(1).map(Number) ?? [0, 0, 0, 0];
     assert.deepEqual(
       { x: surface.x + left, y: surface.y + top, width: surface.width - left - right, height: surface.height - top - bottom },
       box);

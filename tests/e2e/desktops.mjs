@@ -1,7 +1,7 @@
 // The desktops people use, each drawn into a session's private X display, where the screen can be
 // photographed and the real pointer moved (startSession({ desktop }) in harness.mjs): GNOME's
 // compositor as a Wayland compositor (`mutter --nested`, at scale 2) and as the X11 compositing
-// window manager, weston, and sway (at scale 2). Each start answers the app's environment and stop(), which ends
+// window manager, weston, sway (at scale 2), and openbox with a compositing manager. Each start answers the app's environment and stop(), which ends
 // what it started by PID.
 import { spawn } from "node:child_process";
 import { once } from "node:events";
@@ -38,6 +38,9 @@ export const desktops = {
     // Weston 10 offers no activation protocol: nothing can bring its windows forward from elsewhere.
     noActivation: "weston offers no activation protocol (xdg-activation)",
   },
+  // A window manager that does not read a client-side frame's extents, with a compositing
+  // manager: the window has edges of its own.
+  "openbox-xcompmgr": { scale: 1, wayland: false, size: output(1), ownEdges: true, start: (xenv) => openboxComposited(xenv) },
   // A tiling compositor, here with its windows floating, as the other desktops' are; `tile` tiles
   // the app's window as sway does by default. It moves a window from where the move began, and
   // gives a client-side frame's margins no input, so the window has edges of its own.
@@ -128,11 +131,37 @@ async function sway(xenv) {
   return { env: appEnv, stop };
 }
 
+// An X client of the display, once `ready` says it has taken its part; answers its stop().
+function x11Program(program, args, xenv, what, ready) {
+  const child = spawn(program, args, { env: xenv, stdio: ["ignore", "pipe", "pipe"] });
+  return startedOrStopped(watched(child, program), what, ready);
+}
+
+const windowManagerReady = (xenv) => async () =>
+  (await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], xenv).catch(() => "")).includes("window id");
+
 async function mutterX11(xenv) {
-  const child = spawn("mutter", ["--x11", "--replace", "--sm-disable"], { env: xenv, stdio: ["ignore", "pipe", "pipe"] });
-  const stop = await startedOrStopped(watched(child, "mutter"), "mutter as the window manager", async () =>
-    (await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], xenv).catch(() => "")).includes("window id"));
+  const stop = await x11Program("mutter", ["--x11", "--replace", "--sm-disable"], xenv, "mutter as the window manager",
+    windowManagerReady(xenv));
   return { env: xenv, stop };
+}
+
+async function openboxComposited(xenv) {
+  const stopOpenbox = await x11Program("openbox", ["--sm-disable"], xenv, "openbox", windowManagerReady(xenv));
+  // xcompmgr names the window it holds the compositing manager's selection with.
+  const stopCompositor = await x11Program("xcompmgr", [], xenv, "xcompmgr", async () =>
+    (await run("xwininfo", ["-root", "-tree"], xenv).catch(() => "")).includes('"xcompmgr"'))
+    .catch(async (error) => {
+      await stopOpenbox();
+      throw error;
+    });
+  return {
+    env: xenv,
+    stop: async () => {
+      await stopCompositor();
+      await stopOpenbox();
+    },
+  };
 }
 
 // The session's screen as RGB bytes, with a reader of one pixel.
