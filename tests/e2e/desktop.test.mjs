@@ -150,6 +150,31 @@ test("the frame's lower-right edge resizes the window, and the page stops at 800
   assert.deepEqual(await read("window.outer_size"), { width: 800 * s, height: 600 * s });
 });
 
+test("a double click on the drag region maximises the window with no band, and another restores it", { skip: desktops[desktopName].noMaximize }, async () => {
+  const start = await pageBox();
+  const doubleClick = async (on) => {
+    await xdotool("mousemove", on.x + 100 * s, on.y + 20 * s);
+    await pause(100);
+    await xdotool("click", "--repeat", 2, "--delay", 80, 1);
+  };
+  await doubleClick(start);
+  // Side to side and down to the bottom; a panel may hold the top.
+  const full = await until("the maximised page", async () => {
+    const box = await pageBox();
+    return box.x === 0 && box.width === desktop.size.width && box.y + box.height === desktop.size.height ? box : null;
+  });
+  assert.equal((await barBox()).y, full.y);
+  assert.equal(await read("window.is_maximized"), true);
+  assert.deepEqual(await read("window.outer_size"), { width: full.width, height: full.height });
+  // As a person would, once the maximised page has settled.
+  await pause(500);
+  await doubleClick(full);
+  let now;
+  await until("the restored page", async () => same((now = await pageBox()), start))
+    .catch((error) => assert.fail(`${error.message}: at ${JSON.stringify(now)}, not ${JSON.stringify(start)}`));
+  assert.equal(await read("window.is_maximized"), false);
+});
+
 test("a second start from a launcher brings the minimised window back, in front of the launcher", { skip: desktops[desktopName].noActivation }, async () => {
   const bar = await barBox();
   await xdotool("mousemove", bar.x + bar.width - 24 * s, bar.y + 24 * s);
