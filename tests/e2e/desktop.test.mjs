@@ -219,6 +219,13 @@ test("a tiled window says it is not maximised", { skip: !desktops[desktopName].t
   assert.equal(await read("window.is_maximized"), false);
 });
 
+// On X11 the window suite closes the window as a window manager does; this is Wayland's close.
+test("the desktop's close ends the app with status 0", { skip: !desktops[desktopName].close && "no tool closes a window here" }, async () => {
+  await desktop.close(session, app.pid);
+  const { code, signal, stderr } = await app.exited;
+  assert.deepEqual({ code, signal }, { code: 0, signal: null }, stderr.slice(-4000));
+});
+
 test("on a dark desktop no light frame shows before the dark page", async () => {
   await app.stop();
   darkPage = `<!doctype html><body style="margin:0;background:#0c0f14"></body>`;

@@ -52,6 +52,7 @@ export const desktops = {
     ownEdges: true,
     start: (xenv) => sway(xenv),
     tile: (session, pid) => run("swaymsg", [`[pid=${pid}]`, "floating", "disable"], session.env),
+    close: (session, pid) => run("swaymsg", [`[pid=${pid}]`, "kill"], session.env),
     noActivation: "sway has no minimised windows to bring back, and tiles a window rather than stacking it",
     noMaximize: "sway has no maximised windows",
   },
