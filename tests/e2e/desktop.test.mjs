@@ -176,11 +176,14 @@ test("a double click on the drag region maximises the window with no band, and a
 });
 
 test("a second start from a launcher brings the minimised window back, in front of the launcher", { skip: desktops[desktopName].noActivation }, async () => {
-  const bar = await barBox();
-  await xdotool("mousemove", bar.x + bar.width - 24 * s, bar.y + 24 * s);
-  await pause(100);
-  await xdotool("click", 1);
-  await until("the minimised window", async () => (await pageBox()) === null);
+  // Where there is no minimising, the window is only behind the launcher.
+  if (!desktop.noMinimize) {
+    const bar = await barBox();
+    await xdotool("mousemove", bar.x + bar.width - 24 * s, bar.y + 24 * s);
+    await pause(100);
+    await xdotool("click", 1);
+    await until("the minimised window", async () => (await pageBox()) === null);
+  }
 
   const launcher = session.spawn(launcherPath, [], { stdio: ["ignore", "pipe", "ignore"] });
   try {
@@ -197,12 +200,17 @@ test("a second start from a launcher brings the minimised window back, in front 
     const second = session.keep(launch(appPath, { ...session.env, [variable]: token }));
     const { code, stderr } = await second.exited;
     assert.equal(code, 0, stderr);
+    if (desktop.focusesWithoutRaising) {
+      await until("the window focused", async () => (await read("window.is_focused")) === true);
+      return;
+    }
     // Back at its size, and on top: its middle is the page's, not the launcher's.
+    let seen;
     const back = await until("the window back in front", async () => {
       const shot = await screenshot(session);
-      const box = boxOf(shot, (p) => isPage(p) || isBar(p));
+      const box = (seen = boxOf(shot, (p) => isPage(p) || isBar(p)));
       return box?.width === 800 * s && isPage(shot.pixel(box.x + box.width / 2, box.y + box.height / 2)) ? box : null;
-    });
+    }).catch((error) => assert.fail(`${error.message}: the page at ${JSON.stringify(seen)}`));
     assert.equal(back.height, 600 * s);
   } finally {
     if (launcher.exitCode === null) {

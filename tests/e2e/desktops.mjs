@@ -53,7 +53,9 @@ export const desktops = {
     start: (xenv) => sway(xenv),
     tile: (session, pid) => run("swaymsg", [`[pid=${pid}]`, "floating", "disable"], session.env),
     close: (session, pid) => run("swaymsg", [`[pid=${pid}]`, "kill"], session.env),
-    noActivation: "sway has no minimised windows to bring back, and tiles a window rather than stacking it",
+    noMinimize: "sway has no minimised windows",
+    // sway 1.7 focuses an activated floating window but leaves it where it is in the stack.
+    focusesWithoutRaising: true,
     noMaximize: "sway has no maximised windows",
   },
 };
@@ -102,10 +104,12 @@ async function waylandCompositor(program, args, env) {
   return { env: appEnv, stop };
 }
 
-// sway's own background would be dark grey: black, as the other desktops'.
+// sway's own background would be dark grey: black, as the other desktops'. An activated window it
+// would only mark urgent; told to, it focuses it.
 const swayConfig = `
 output * resolution ${output(2).width}x${output(2).height} scale 2 background #000000 solid_color
 for_window [title=".*"] floating enable
+focus_on_window_activation focus
 xwayland disable
 `;
 
