@@ -200,6 +200,7 @@ test("a second start from a launcher brings the minimised window back, in front 
     const second = session.keep(launch(appPath, { ...session.env, [variable]: token }));
     const { code, stderr } = await second.exited;
     assert.equal(code, 0, stderr);
+    assert.doesNotMatch(stderr, /CRITICAL|WARNING/);
     if (desktop.focusesWithoutRaising) {
       await until("the window focused", async () => (await read("window.is_focused")) === true);
       return;
