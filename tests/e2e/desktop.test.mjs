@@ -47,14 +47,20 @@ const markers = `
   document.body.style.height = "100vh";
 `;
 
+// The pointer's travel at each of a drag's four steps.
+const dragStep = (by, step) => {
+  const along = (total) => Math.round((total * step) / 4) - Math.round((total * (step - 1)) / 4);
+  return { x: along(by.x), y: along(by.y) };
+};
+
 async function drag(from, by) {
   await xdotool("mousemove", from.x, from.y);
   await pause(100);
   await xdotool("mousedown", 1);
   await pause(150);
   for (let step = 1; step <= 4; step++) {
-    const along = (total) => Math.round((total * step) / 4) - Math.round((total * (step - 1)) / 4);
-    await xdotool("mousemove_relative", "--", along(by.x), along(by.y));
+    const { x, y } = dragStep(by, step);
+    await xdotool("mousemove_relative", "--", x, y);
     await pause(80);
   }
   await pause(150);
@@ -94,11 +100,13 @@ test("the page starts at the top of the visible window, at 940x680, and the wind
       assert.match(answer.error, /^a Wayland window cannot know /, command);
     }
   } else {
-    // The X window holds the frame's invisible margins around the page, and says how wide.
+    // The X window holds the frame's invisible margins around the page, and says how wide; a
+    // window with edges of its own has none.
     const window = await findWindow(session.xenv, app.pid);
     const surface = await geometry(session.xenv, window);
-    const extents = (await run("xprop", ["-id", window, "_GTK_FRAME_EXTENTS"], session.xenv)).match(/= (\d+), (\d+), (\d+), (\d+)/).slice(1).map(Number);
-    const [left, right, top, bottom] = extents;
+    const extents = (await run("xprop", ["-id", window, "_GTK_FRAME_EXTENTS"], session.xenv)).match(/= (\d+), (\d+), (\d+), (\d+)/);
+    assert.equal(extents === null, Boolean(desktop.ownEdges), "the frame's margins where the desktop reads them");
+    const [left, right, top, bottom] = extents?.slice(1).map(Number) ?? [0, 0, 0, 0];
     assert.deepEqual(
       { x: surface.x + left, y: surface.y + top, width: surface.width - left - right, height: surface.height - top - bottom },
       box);
@@ -107,16 +115,22 @@ test("the page starts at the top of the visible window, at 940x680, and the wind
   }
 });
 
-test("the current monitor is the desktop's output, in the same pixels as the window", { todo: desktops[desktopName].monitorInLayoutPixels }, async () => {
+test("the current monitor is the desktop's output, in the same pixels as the window", async () => {
   const monitor = await read("window.current_monitor");
-  assert.deepEqual({ ...monitor.size, scale: monitor.scaleFactor }, { ...desktop.size, scale: s });
+  // No panel here: the work area is the whole output.
+  assert.deepEqual({ size: monitor.size, workArea: monitor.workArea.size, scale: monitor.scaleFactor },
+    { size: desktop.size, workArea: desktop.size, scale: s });
 });
 
 test("the real pointer moves the window by its drag region", async () => {
   const start = await pageBox();
-  await drag({ x: start.x + 100 * s, y: start.y + 20 * s }, { x: -100, y: 30 });
-  // Within the screen: a window manager keeps a moved window on it.
-  const target = { ...start, x: start.x - 100, y: start.y + 30 };
+  // Each step a whole number of logical pixels at scale 2.
+  const by = { x: -96, y: 24 };
+  await drag({ x: start.x + 100 * s, y: start.y + 20 * s }, by);
+  // The move starts as the first step passes the drag threshold; some desktops move the window
+  // from the press, others from there. Within the screen: a window manager keeps a moved window on it.
+  const lost = desktop.movesFromMoveStart ? dragStep(by, 1) : { x: 0, y: 0 };
+  const target = { ...start, x: start.x + by.x - lost.x, y: start.y + by.y - lost.y };
   let now;
   await until(`the page at ${JSON.stringify(target)} (from ${JSON.stringify(start)})`, async () => same((now = await pageBox()), target))
     .catch((error) => assert.fail(`${error.message}: at ${JSON.stringify(now)}`));
@@ -124,8 +138,9 @@ test("the real pointer moves the window by its drag region", async () => {
 
 test("the frame's lower-right edge resizes the window, and the page stops at 800x600", async () => {
   const start = await pageBox();
-  // Just outside the visible corner, in the frame's margin.
-  const corner = { x: start.x + start.width + 2 * s, y: start.y + start.height + 2 * s };
+  // Just outside the visible corner, in the frame's margin; or just inside, on the app's own edge.
+  const into = desktop.ownEdges ? -3 * s : 2 * s;
+  const corner = { x: start.x + start.width + into, y: start.y + start.height + into };
   await drag(corner, { x: -600, y: -600 });
   await until("the page at its minimum", async () => {
     const now = await pageBox();
@@ -135,12 +150,40 @@ test("the frame's lower-right edge resizes the window, and the page stops at 800
   assert.deepEqual(await read("window.outer_size"), { width: 800 * s, height: 600 * s });
 });
 
+test("a double click on the drag region maximises the window with no band, and another restores it", { skip: desktops[desktopName].noMaximize }, async () => {
+  const start = await pageBox();
+  const doubleClick = async (on) => {
+    await xdotool("mousemove", on.x + 100 * s, on.y + 20 * s);
+    await pause(100);
+    await xdotool("click", "--repeat", 2, "--delay", 80, 1);
+  };
+  await doubleClick(start);
+  // Side to side and down to the bottom; a panel may hold the top.
+  const full = await until("the maximised page", async () => {
+    const box = await pageBox();
+    return box.x === 0 && box.width === desktop.size.width && box.y + box.height === desktop.size.height ? box : null;
+  });
+  assert.equal((await barBox()).y, full.y);
+  assert.equal(await read("window.is_maximized"), true);
+  assert.deepEqual(await read("window.outer_size"), { width: full.width, height: full.height });
+  // As a person would, once the maximised page has settled.
+  await pause(500);
+  await doubleClick(full);
+  let now;
+  await until("the restored page", async () => same((now = await pageBox()), start))
+    .catch((error) => assert.fail(`${error.message}: at ${JSON.stringify(now)}, not ${JSON.stringify(start)}`));
+  assert.equal(await read("window.is_maximized"), false);
+});
+
 test("a second start from a launcher brings the minimised window back, in front of the launcher", { skip: desktops[desktopName].noActivation }, async () => {
-  const bar = await barBox();
-  await xdotool("mousemove", bar.x + bar.width - 24 * s, bar.y + 24 * s);
-  await pause(100);
-  await xdotool("click", 1);
-  await until("the minimised window", async () => (await pageBox()) === null);
+  // Where there is no minimising, the window is only behind the launcher.
+  if (!desktop.noMinimize) {
+    const bar = await barBox();
+    await xdotool("mousemove", bar.x + bar.width - 24 * s, bar.y + 24 * s);
+    await pause(100);
+    await xdotool("click", 1);
+    await until("the minimised window", async () => (await pageBox()) === null);
+  }
 
   const launcher = session.spawn(launcherPath, [], { stdio: ["ignore", "pipe", "ignore"] });
   try {
@@ -157,12 +200,18 @@ test("a second start from a launcher brings the minimised window back, in front 
     const second = session.keep(launch(appPath, { ...session.env, [variable]: token }));
     const { code, stderr } = await second.exited;
     assert.equal(code, 0, stderr);
+    assert.doesNotMatch(stderr, /CRITICAL|WARNING/);
+    if (desktop.focusesWithoutRaising) {
+      await until("the window focused", async () => (await read("window.is_focused")) === true);
+      return;
+    }
     // Back at its size, and on top: its middle is the page's, not the launcher's.
+    let seen;
     const back = await until("the window back in front", async () => {
       const shot = await screenshot(session);
-      const box = boxOf(shot, (p) => isPage(p) || isBar(p));
+      const box = (seen = boxOf(shot, (p) => isPage(p) || isBar(p)));
       return box?.width === 800 * s && isPage(shot.pixel(box.x + box.width / 2, box.y + box.height / 2)) ? box : null;
-    });
+    }).catch((error) => assert.fail(`${error.message}: the page at ${JSON.stringify(seen)}`));
     assert.equal(back.height, 600 * s);
   } finally {
     if (launcher.exitCode === null) {
@@ -170,6 +219,20 @@ test("a second start from a launcher brings the minimised window back, in front 
       await once(launcher, "exit");
     }
   }
+});
+
+test("a tiled window says it is not maximised", { skip: !desktops[desktopName].tile && "the desktop does not tile" }, async () => {
+  const floating = await read("window.inner_size");
+  await desktop.tile(session, app.pid);
+  await until("the tiled window's new size", async () => !same(await read("window.inner_size"), floating));
+  assert.equal(await read("window.is_maximized"), false);
+});
+
+// On X11 the window suite closes the window as a window manager does; this is Wayland's close.
+test("the desktop's close ends the app with status 0", { skip: !desktops[desktopName].close && "no tool closes a window here" }, async () => {
+  await desktop.close(session, app.pid);
+  const { code, signal, stderr } = await app.exited;
+  assert.deepEqual({ code, signal }, { code: 0, signal: null }, stderr.slice(-4000));
 });
 
 test("on a dark desktop no light frame shows before the dark page", async () => {

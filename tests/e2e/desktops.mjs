@@ -1,12 +1,12 @@
 // The desktops people use, each drawn into a session's private X display, where the screen can be
 // photographed and the real pointer moved (startSession({ desktop }) in harness.mjs): GNOME's
 // compositor as a Wayland compositor (`mutter --nested`, at scale 2) and as the X11 compositing
-// window manager, and weston. Each start answers the app's environment and stop(), which ends
+// window manager, weston, sway (at scale 2), and openbox with a compositing manager. Each start answers the app's environment and stop(), which ends
 // what it started by PID.
 import { spawn } from "node:child_process";
 import { once } from "node:events";
 import { existsSync } from "node:fs";
-import { mkdtemp, rm } from "node:fs/promises";
+import { mkdtemp, readdir, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
@@ -26,8 +26,6 @@ export const desktops = {
       MUTTER_DEBUG_DUMMY_MODE_SPECS: `${output(2).width}x${output(2).height}`,
       MUTTER_DEBUG_DUMMY_MONITOR_SCALES: "2",
     }),
-    // GTK gives its monitors in the compositor's layout pixels, here already physical ones.
-    monitorInLayoutPixels: "the monitor's size comes out doubled at scale 2",
   },
   "mutter-x11": { scale: 1, wayland: false, size: output(1), start: (xenv) => mutterX11(xenv) },
   weston: {
@@ -39,6 +37,26 @@ export const desktops = {
     ], xenv),
     // Weston 10 offers no activation protocol: nothing can bring its windows forward from elsewhere.
     noActivation: "weston offers no activation protocol (xdg-activation)",
+  },
+  // A window manager that does not read a client-side frame's extents, with a compositing
+  // manager: the window has edges of its own.
+  "openbox-xcompmgr": { scale: 1, wayland: false, size: output(1), ownEdges: true, start: (xenv) => openboxComposited(xenv) },
+  // A tiling compositor, here with its windows floating, as the other desktops' are; `tile` tiles
+  // the app's window as sway does by default. It moves a window from where the move began, and
+  // gives a client-side frame's margins no input, so the window has edges of its own.
+  sway: {
+    scale: 2,
+    wayland: true,
+    size: output(2),
+    movesFromMoveStart: true,
+    ownEdges: true,
+    start: (xenv) => sway(xenv),
+    tile: (session, pid) => run("swaymsg", [`[pid=${pid}]`, "floating", "disable"], session.env),
+    close: (session, pid) => run("swaymsg", [`[pid=${pid}]`, "kill"], session.env),
+    noMinimize: "sway has no minimised windows",
+    // sway 1.7 focuses an activated floating window but leaves it where it is in the stack.
+    focusesWithoutRaising: true,
+    noMaximize: "sway has no maximised windows",
   },
 };
 
@@ -86,11 +104,70 @@ async function waylandCompositor(program, args, env) {
   return { env: appEnv, stop };
 }
 
+// sway's own background would be dark grey: black, as the other desktops'. An activated window it
+// would only mark urgent; told to, it focuses it.
+const swayConfig = `
+output * resolution ${output(2).width}x${output(2).height} scale 2 background #000000 solid_color
+for_window [title=".*"] floating enable
+focus_on_window_activation focus
+xwayland disable
+`;
+
+async function sway(xenv) {
+  const runtime = await mkdtemp(path.join(tmpdir(), "orvane-desktop-"));
+  const config = path.join(runtime, "config");
+  await writeFile(config, swayConfig);
+  const env = { ...xenv, XDG_RUNTIME_DIR: runtime, WLR_BACKENDS: "x11", WLR_RENDERER: "pixman", WLR_X11_OUTPUTS: "1" };
+  // sway refuses to start as root: as root, it runs as nobody in a user namespace of its own.
+  const command = process.getuid() === 0
+    ? ["unshare", ["--user", "--map-user=65534", "--map-group=65534", "sway", "-c", config]]
+    : ["sway", ["-c", config]];
+  const child = spawn(...command, { env, stdio: ["ignore", "pipe", "pipe"] });
+  const sockets = async () => {
+    const names = await readdir(runtime);
+    const wayland = names.find((name) => /^wayland-\d+$/.test(name));
+    const ipc = names.find((name) => /^sway-ipc\..*\.sock$/.test(name));
+    return wayland && ipc && { wayland, ipc: path.join(runtime, ipc) };
+  };
+  let found;
+  const stop = await startedOrStopped(watched(child, "sway"), "sway's sockets", async () => (found = await sockets()),
+    () => rm(runtime, { recursive: true, force: true }));
+  const appEnv = { ...xenv, XDG_RUNTIME_DIR: runtime, WAYLAND_DISPLAY: found.wayland, SWAYSOCK: found.ipc, GDK_BACKEND: "wayland" };
+  delete appEnv.DISPLAY;
+  return { env: appEnv, stop };
+}
+
+// An X client of the display, once `ready` says it has taken its part; answers its stop().
+function x11Program(program, args, xenv, what, ready) {
+  const child = spawn(program, args, { env: xenv, stdio: ["ignore", "pipe", "pipe"] });
+  return startedOrStopped(watched(child, program), what, ready);
+}
+
+const windowManagerReady = (xenv) => async () =>
+  (await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], xenv).catch(() => "")).includes("window id");
+
 async function mutterX11(xenv) {
-  const child = spawn("mutter", ["--x11", "--replace", "--sm-disable"], { env: xenv, stdio: ["ignore", "pipe", "pipe"] });
-  const stop = await startedOrStopped(watched(child, "mutter"), "mutter as the window manager", async () =>
-    (await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], xenv).catch(() => "")).includes("window id"));
+  const stop = await x11Program("mutter", ["--x11", "--replace", "--sm-disable"], xenv, "mutter as the window manager",
+    windowManagerReady(xenv));
   return { env: xenv, stop };
+}
+
+async function openboxComposited(xenv) {
+  const stopOpenbox = await x11Program("openbox", ["--sm-disable"], xenv, "openbox", windowManagerReady(xenv));
+  // xcompmgr names the window it holds the compositing manager's selection with.
+  const stopCompositor = await x11Program("xcompmgr", [], xenv, "xcompmgr", async () =>
+    (await run("xwininfo", ["-root", "-tree"], xenv).catch(() => "")).includes('"xcompmgr"'))
+    .catch(async (error) => {
+      await stopOpenbox();
+      throw error;
+    });
+  return {
+    env: xenv,
+    stop: async () => {
+      await stopCompositor();
+      await stopOpenbox();
+    },
+  };
 }
 
 // The session's screen as RGB bytes, with a reader of one pixel.

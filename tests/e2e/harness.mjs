@@ -98,12 +98,13 @@ class Session {
     return child;
   }
 
-  // The app on the driven page, once the page is ready and the window is mapped.
+  // The app on the driven page, once the page is ready and the window is mapped; `window` is its
+  // X window, null on a Wayland desktop.
   async startDrivenApp(extraRoutes) {
     const { server: pages, page } = await this.drive(extraRoutes);
     const app = this.launch();
     await page.ready();
-    const window = await findWindow(this.env, app.pid);
+    const window = this.desktop?.wayland ? null : await findWindow(this.xenv, app.pid);
     return { pages, page, app, window };
   }
 

@@ -1,7 +1,8 @@
 // Menus and the tray icon against a real tray: the desktop's StatusNotifierWatcher and a host that
 // draws the items in a bar on the virtual display, both on a private session bus of the test's own
 // with a desktop's message limit (dbus-daemon's default of 32 MiB). Checked over the bus (as the
-// host reads the item), on screen, and through the page's events.
+// host reads the item), on screen, and through the page's events. On bare Xvfb, or on the desktop
+// ORVANE_DESKTOP names (see desktops.mjs).
 import assert from "node:assert/strict";
 import { execFile, spawn } from "node:child_process";
 import { once } from "node:events";
@@ -11,16 +12,17 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import { setTimeout as pause } from "node:timers/promises";
 
-import { geometry, required, run, startSession } from "./harness.mjs";
+import { boxOf, screenshot } from "./desktops.mjs";
+import { required, run, startSession } from "./harness.mjs";
 
 const output = required("ORVANE_E2E_OUTPUT");
+const desktopName = process.env.ORVANE_DESKTOP;
 const watcherName = "org.kde.StatusNotifierWatcher";
 
 let session;
 let env;
 let page;
 let app;
-let window;
 let bus;
 let watcher;
 let earlyRid;
@@ -41,9 +43,9 @@ const ok = async (script) => {
   return outcome.value;
 };
 // Each helper's output goes to <name>.log beside the screenshot, for a run that fails.
-function helper(program, args = []) {
+function helper(program, args = [], extraEnv = {}) {
   const log = openSync(path.join(output, `${program}.log`), "w");
-  return session.spawn(program, args, { stdio: ["ignore", log, log] });
+  return session.spawn(program, args, { env: { ...session.env, ...extraEnv }, stdio: ["ignore", log, log] });
 }
 
 // The watcher's items as [bus name, object path]. Watchers list an item by its bus name, or by
@@ -75,6 +77,14 @@ async function itemsWithId(id) {
   return found;
 }
 const itemWithId = async (id) => (await itemsWithId(id))[0] ?? null;
+
+// Where the page starts on the screen: as the window says on X11; on Wayland, where a window
+// cannot know it, read off a screenshot of the page painted green.
+async function contentPlace() {
+  if (!session.desktop?.wayland) return ok(`return await orvane.invoke("window.inner_position");`);
+  await ok(`document.body.style.background = "#00ff00"; document.body.style.height = "100vh";`);
+  return until("the green page", async () => boxOf(await screenshot(session), ({ r, g, b }) => r < 30 && b < 30 && g > 225));
+}
 
 // A session bus as a desktop's is, with dbus-daemon's own limit on one message.
 async function startBus() {
@@ -134,9 +144,9 @@ function solidPng(side, [r, g, b, a]) {
 
 before(async () => {
   bus = await startBus();
-  session = await startSession({ env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
+  session = await startSession({ desktop: desktopName, env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
   ({ env } = session);
-  ({ page, app, window } = await session.startDrivenApp());
+  ({ page, app } = await session.startDrivenApp());
   // The page's record of the events it gets.
   await ok(`
     window.seen = [];
@@ -168,10 +178,12 @@ test("a popup menu shown over the window, and an item chosen with the pointer", 
     const [menu] = await orvane.invoke("menu.new", { kind: "Menu", items: [first, second] });
     await orvane.invoke("menu.popup", { rid: menu, at: { x: 100, y: 100 } });
   `);
-  const place = await geometry(env, window);
+  const place = await contentPlace();
   await pause(500);
-  // Rows of a GTK menu are a little over 20 pixels high here: the second row sits near 35 down.
-  await run("xdotool", ["mousemove", String(place.x + 130), String(place.y + 100 + 35), "click", "1"], env);
+  // Rows of a GTK menu are a little over 20 logical pixels high here: the second row sits near 35 down.
+  const scale = await ok(`return await orvane.invoke("window.scale_factor");`);
+  await run("xdotool", ["mousemove", String(place.x + 100 + 30 * scale), String(place.y + 100 + 35 * scale), "click", "1"],
+    session.xenv);
   const seen = await until("the chosen item's event", () =>
     ok(`return seen.find(([kind]) => kind === "menu") ?? null;`));
   assert.deepEqual(seen, ["menu", { id: "second" }]);
@@ -180,7 +192,10 @@ test("a popup menu shown over the window, and an item chosen with the pointer", 
 test("the tray icon reaches the desktop's tray with its icon, tooltip, title and menu", async () => {
   watcher = helper("status-notifier-watcher", ["--log-level", "DEBUG"]);
   await gdbus("wait", "--session", "--timeout", "15", watcherName);
-  helper("gtk-sni-tray-standalone", ["--bottom"]);
+  // GTK 3 cannot place a bar on Wayland: there the host draws its bar on the X display the
+  // compositor is drawn into, in front of it.
+  helper("gtk-sni-tray-standalone", ["--bottom"],
+    session.desktop?.wayland ? { DISPLAY: session.display.display, GDK_BACKEND: "x11", WAYLAND_DISPLAY: "" } : {});
   await pause(1500);
   const early = await until("the icon made before the tray came", () => itemWithId("early"));
   assert.match(early[0], /^org\.kde\.StatusNotifierItem-\d+-\d+$/);
@@ -221,11 +236,11 @@ test("the tray icon reaches the desktop's tray with its icon, tooltip, title and
   assert.match(await itemProperty(item, "ToolTip"), /'Connected, Frankfurt'/);
 
   // The host drew our icon in its bar: a screenshot shows its colour.
-  const screenshot = path.join(output, "tray.png");
+  const shot = path.join(output, `tray${desktopName ? "-" + desktopName : ""}.png`);
   await pause(1000);
-  await run("import", ["-window", "root", screenshot], env);
-  const histogram = await run("convert", [screenshot, "-format", "%c", "histogram:info:-"], env);
-  assert.match(histogram, /\(\s*230,\s*20,\s*200/, `no pixel of our icon in ${screenshot}`);
+  await run("import", ["-window", "root", shot], session.xenv);
+  const histogram = await run("convert", [shot, "-format", "%c", "histogram:info:-"], env);
+  assert.match(histogram, /\(\s*230,\s*20,\s*200/, `no pixel of our icon in ${shot}`);
 
   // A menu item picked in the host, and a click on the icon, reach the page.
   const helloId = layout.match(/\((\d+), \{'label': <'Say hello'>/)[1];

@@ -95,7 +95,6 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
   const std::string origin = app_origin(config.page_source);
   gtk::PagePolicy page_policy(window.web_view(), context.get(), origin,
                               page_url(config.page_source, window_config.page));
-  g_signal_connect(window.native(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk::WindowHandling handling(window, bridge);
 
   Events& events = router.events();
@@ -115,6 +114,9 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
   instance_check.join();
   if (instance->handed_over()) return {};
   instance->on_activate([&window](const gtk::Activation& activation) { window.raise(activation); });
+  // Only once there is a main loop to end: a start that handed over destroys its window without
+  // one.
+  g_signal_connect(window.native(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk::PageLoader loader(window.web_view(), config);
   window.present(window_config);
   gtk_main();

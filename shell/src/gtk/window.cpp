@@ -5,6 +5,7 @@
 
 #include "resize_edges.hpp"
 #include "size_limits.hpp"
+#include "sway.hpp"
 #include "web_view.hpp"
 
 namespace shell::gtk {
@@ -13,12 +14,20 @@ namespace {
 
 // Whether the desktop draws a client-side frame's shadow and lets its margins resize the window.
 // On X11 the window manager must say it reads the frame's extents: a compositing manager alone
-// (openbox with xcompmgr) leaves such a frame as a solid border. Wayland compositors all do.
+// (openbox with xcompmgr) leaves such a frame as a solid border. Wayland compositors do, but for
+// sway, which gives the margins no input.
 bool desktop_draws_client_frames(GdkScreen* screen) {
   if (!gdk_screen_is_composited(screen)) return false;
-  if (!GDK_IS_X11_SCREEN(screen)) return true;
+  if (!GDK_IS_X11_SCREEN(screen)) return !compositor_is_sway(gdk_screen_get_display(screen));
   return gdk_x11_screen_supports_net_wm_hint(
              screen, gdk_atom_intern_static_string("_GTK_FRAME_EXTENTS")) != 0;
+}
+
+// A window without a frame draws its own (none): a Wayland compositor that would frame the
+// window itself (sway, kwin) is told so once the window has its surface.
+void on_undecorated_realize(GtkWidget* window, gpointer /*unused*/) {
+  GdkWindow* surface = gtk_widget_get_window(window);
+  if (GDK_IS_WAYLAND_WINDOW(surface)) gdk_wayland_window_announce_csd(surface);
 }
 
 // Where the desktop draws client-side frames, a title bar of ours that is never shown keeps the
@@ -33,6 +42,7 @@ bool apply_frame(GtkWindow* window, const WindowConfig& config) {
     return false;
   }
   gtk_window_set_decorated(window, FALSE);
+  g_signal_connect_after(window, "realize", G_CALLBACK(&on_undecorated_realize), nullptr);
   return true;
 }
 

@@ -2,9 +2,13 @@
 // pixels; the page gets physical ones.
 #include <gdk/gdkwayland.h>
 
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "desktop_theme.hpp"
+#include "sway.hpp"
+#include "wayland_outputs.hpp"
 #include "window.hpp"
 
 namespace shell::gtk {
@@ -45,6 +49,26 @@ GdkRectangle visible_part(GtkWindow* window) {
     gdk_rectangle_union(&visible, &bar, &visible);
   }
   return visible;
+}
+
+std::string_view text_or_empty(const char* text) {
+  return text == nullptr ? "" : text;
+}
+
+// How many device pixels one of GDK's units spans on `monitor`. On Wayland GDK takes a monitor's
+// place and size from the compositor's layout, whose pixels are logical where the compositor
+// scales its clients (wlroots, weston) and device pixels where it does not (mutter, unless told
+// to scale framebuffers), and calls them logical either way: a monitor as large as its output's
+// mode is already in device pixels.
+int device_pixels_per_unit(GdkMonitor* monitor, const GdkRectangle& bounds,
+                           const std::vector<OutputMode>& outputs) {
+  const std::string_view make = text_or_empty(gdk_monitor_get_manufacturer(monitor));
+  const std::string_view model = text_or_empty(gdk_monitor_get_model(monitor));
+  const bool in_device_pixels = std::ranges::any_of(outputs, [&](const OutputMode& output) {
+    return output.make == make && output.model == model && output.width == bounds.width &&
+           output.height == bounds.height;
+  });
+  return in_device_pixels ? 1 : gdk_monitor_get_scale_factor(monitor);
 }
 
 }  // namespace
@@ -96,7 +120,9 @@ WindowState AppWindow::state() const {
   state.maximizable = maximizable_;
   state.minimizable = minimizable_;
   state.closable = gtk_window_get_deletable(window_);
-  state.maximized = gtk_window_is_maximized(window_);
+  // sway's maximised state is its tiling.
+  state.maximized =
+      gtk_window_is_maximized(window_) && !compositor_is_sway(gtk_widget_get_display(widget));
   return state;
 }
 
@@ -109,22 +135,23 @@ Screen AppWindow::screen() const {
   GdkWindow* native = gtk_widget_get_window(widget);
   GdkMonitor* current =
       native == nullptr ? nullptr : gdk_display_get_monitor_at_window(display, native);
+  const std::vector<OutputMode> outputs = wayland_output_modes(display);
   const int count = gdk_display_get_n_monitors(display);
   for (int index = 0; index < count; ++index) {
     GdkMonitor* monitor = gdk_display_get_monitor(display, index);
-    const int scale = gdk_monitor_get_scale_factor(monitor);
     GdkRectangle bounds{};
     GdkRectangle work_area{};
     gdk_monitor_get_geometry(monitor, &bounds);
     gdk_monitor_get_workarea(monitor, &work_area);
+    const int unit = device_pixels_per_unit(monitor, bounds, outputs);
     const char* model = gdk_monitor_get_model(monitor);
     if (monitor == primary) screen.primary = screen.monitors.size();
     if (monitor == current) screen.current = screen.monitors.size();
     screen.monitors.push_back(
         Monitor{.name = model == nullptr ? std::nullopt : std::optional<std::string>(model),
-                .bounds = physical(bounds, scale),
-                .work_area = physical(work_area, scale),
-                .scale_factor = static_cast<double>(scale)});
+                .bounds = physical(bounds, unit),
+                .work_area = physical(work_area, unit),
+                .scale_factor = static_cast<double>(gdk_monitor_get_scale_factor(monitor))});
   }
   if (GdkSeat* seat = gdk_display_get_default_seat(display)) {
     if (GdkDevice* pointer = gdk_seat_get_pointer(seat)) {
