@@ -6,9 +6,10 @@ namespace shell::gtk {
 
 namespace {
 
-// Allocations up to the largest answer come from the heap, and up to twice that stays free in it.
+// Allocations up to 32 MiB (the most the allocator takes) come from the heap, and up to 64 MiB of
+// freed memory stays in it: enough for a 16 MiB answer and the texts it is made from.
 constexpr int kLargestKeptAllocation = 32 * 1024 * 1024;
-constexpr int kKeptFreeHeap = 128 * 1024 * 1024;
+constexpr int kKeptFreeHeap = 64 * 1024 * 1024;
 
 }  // namespace
 
