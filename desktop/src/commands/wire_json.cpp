@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 namespace commands::wire {
 
@@ -77,6 +78,23 @@ bool needs_escape(char c) {
   return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
 }
 
+// Whether none of the eight bytes at `at` needs an escape, judged at once: texts run to many MiB.
+bool plain_block_at(std::string_view text, std::size_t at) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kTopBits = 0x8080808080808080ULL;
+  // A byte below n has its top bit set by the subtraction and clear before it (n <= 0x80).
+  const auto any_below = [](std::uint64_t block, std::uint64_t n) {
+    return ((block - kOnes * n) & ~block & kTopBits) != 0;
+  };
+  const auto any_equal = [&](std::uint64_t block, unsigned char c) {
+    return any_below(block ^ (kOnes * c), 1);
+  };
+  std::uint64_t block = 0;
+  if (at + sizeof block > text.size()) return false;
+  std::memcpy(&block, text.data() + at, sizeof block);
+  return !any_below(block, 0x20) && !any_equal(block, '"') && !any_equal(block, '\\');
+}
+
 void append_escape(std::string& out, char c) {
   static constexpr std::string_view kHex = "0123456789abcdef";
   switch (c) {
@@ -115,6 +133,8 @@ void ObjectWriter::append_string(std::string& out, std::string_view text) {
   out += '"';
   std::size_t run_start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    while (plain_block_at(text, i)) i += sizeof(std::uint64_t);
+    if (i >= text.size()) break;
     if (!needs_escape(text[i])) continue;
     out.append(text, run_start, i - run_start);
     append_escape(out, text[i]);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "commands/server_catalogue.hpp"
 
@@ -77,6 +79,26 @@ TEST(WireJson, TextEscapes) {
     EXPECT_EQ(wire::to_json(std::optional<std::string>(c.text)), c.json);
   }
   EXPECT_EQ(wire::to_json(std::optional<std::string>()), "null");
+}
+
+// Long texts are scanned eight bytes at a time: a character that needs an escape is found in
+// every place of a block and in the bytes after the last whole block.
+TEST(WireJson, EscapesAreFoundAtEveryOffsetOfALongText) {
+  const std::string plain(29, 'x');
+  const std::pair<char, std::string_view> escaped[] = {
+      {'"', R"(\")"}, {'\\', R"(\\)"}, {'\n', R"(\n)"}, {'\x1f', R"(\u001f)"}, {'\0', R"(\u0000)"}};
+  for (std::size_t at = 0; at <= plain.size(); ++at) {
+    for (const auto& [character, escape] : escaped) {
+      std::string text = plain;
+      text.insert(at, 1, character);
+      const std::string expected =
+          "\"" + plain.substr(0, at) + std::string(escape) + plain.substr(at) + "\"";
+      EXPECT_EQ(wire::to_json(std::optional<std::string>(text)), expected) << "at " << at;
+    }
+  }
+  // Bytes just past the escaped ones, and those with the top bit set, are plain.
+  const std::string plain_bytes = "!#[]^~\x7f\x80\xff !#[]^~\x7f\x80\xff";
+  EXPECT_EQ(wire::to_json(std::optional<std::string>(plain_bytes)), "\"" + plain_bytes + "\"");
 }
 
 TEST(WireJson, ServerNoteNullOrPresent) {

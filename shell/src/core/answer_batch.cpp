@@ -34,7 +34,7 @@ struct AnswerBatch::State {
   }
 
   void finish_one() {
-    if (--outstanding == 0) send(encode_answers(answers));
+    if (--outstanding == 0) send(encode_answers(std::move(answers)));
   }
 };
 

@@ -192,7 +192,24 @@ std::expected<std::vector<Call>, std::string> decode_message(std::string_view me
   return calls;
 }
 
-std::string encode_answers(std::span<const Answered> answers) {
+namespace {
+
+std::string answer_head(const Answered& entry) {
+  if (entry.handed_back) return "[" + std::to_string(entry.id) + ",2,null";
+  return "[" + std::to_string(entry.id) + (entry.answer.ok ? ",1," : ",0,");
+}
+
+}  // namespace
+
+std::string encode_answers(std::vector<Answered> answers) {
+  // One answer, the usual message, goes out in its own memory: an answer of many MiB is not
+  // copied into a new text.
+  if (answers.size() == 1 && !answers.front().handed_back) {
+    std::string out = std::move(answers.front().answer.json);
+    out.insert(0, "[" + answer_head(answers.front()));
+    out += "]]";
+    return out;
+  }
   std::size_t size = 2;
   for (const auto& entry : answers) size += entry.answer.json.size() + 26;
   std::string out;
@@ -200,14 +217,8 @@ std::string encode_answers(std::span<const Answered> answers) {
   out += '[';
   for (const auto& entry : answers) {
     if (out.size() > 1) out += ',';
-    out += '[';
-    out += std::to_string(entry.id);
-    if (entry.handed_back) {
-      out += ",2,null";
-    } else {
-      out += entry.answer.ok ? ",1," : ",0,";
-      out += entry.answer.json;
-    }
+    out += answer_head(entry);
+    if (!entry.handed_back) out += entry.answer.json;
     out += ']';
   }
   out += ']';

@@ -1,12 +1,34 @@
 #include "utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace shell {
+
+namespace {
+
+// Answers run to many MiB of mostly ASCII: eight bytes are judged at once where none has its top
+// bit set.
+constexpr std::uint64_t kTopBits = 0x8080808080808080ULL;
+
+bool ascii_block_at(std::string_view text, std::size_t at) {
+  std::uint64_t block = 0;
+  if (at + sizeof block > text.size()) return false;
+  std::memcpy(&block, text.data() + at, sizeof block);
+  return (block & kTopBits) == 0;
+}
+
+}  // namespace
 
 bool is_utf8(std::string_view text) {
   const auto byte = [&](std::size_t at) {
     return static_cast<unsigned char>(text[at]);
   };
   for (std::size_t at = 0; at < text.size();) {
+    if (ascii_block_at(text, at)) {
+      at += sizeof(std::uint64_t);
+      continue;
+    }
     const unsigned lead = byte(at);
     if (lead < 0x80) {
       ++at;

@@ -160,7 +160,7 @@
     const head = "[" + id + "," + JSON.stringify(command);
     const entry = bytes
       ? head + ",1,\"" + base64(bytes) + "\"]"
-      : head + ",0," + serialize(args === undefined ? {} : args) + "]";
+      : head + ",0," + (args === undefined ? "{}" : serialize(args)) + "]";
     if (entry.length > maxLength) throw tooLarge;
     return entry;
   };

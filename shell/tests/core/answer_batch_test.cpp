@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace shell::bridge {
@@ -43,6 +44,28 @@ TEST(AnswerBatch, AnAnswerTooLargeOrNotUtf8IsRejectedAlone) {
   ASSERT_TRUE(sent);
   EXPECT_EQ(*sent, R"([[1,0,"the answer is larger than the 64 MiB limit"],)"
                    R"([2,0,"the answer is not valid UTF-8 text"],[3,1,"fine"]])");
+}
+
+// Text is judged eight bytes at a time where it is plain ASCII: a fault anywhere in a block or in
+// the bytes after the last whole block is still found, and the single answer of a message goes
+// out whole.
+TEST(AnswerBatch, UTF8IsJudgedAtEveryOffsetOfALongAnswer) {
+  const std::string plain(37, 'a');
+  for (std::size_t at = 0; at <= plain.size(); ++at) {
+    for (const std::string_view inserted :
+         {"\xff", "\xc3", "\xed\xa0\x80", "\xc3\xa9", "\xf0\x9f\x9b\xa1"}) {
+      std::string text = plain;
+      text.insert(at, inserted);
+      const bool valid = inserted == "\xc3\xa9" || inserted == "\xf0\x9f\x9b\xa1";
+      std::optional<std::string> sent;
+      AnswerBatch batch({4}, [&](std::string answers) { sent = std::move(answers); });
+      batch.take(0).resolve_json("\"" + text + "\"");
+      ASSERT_TRUE(sent);
+      EXPECT_EQ(*sent, valid ? "[[4,1,\"" + text + "\"]]"
+                             : R"([[4,0,"the answer is not valid UTF-8 text"]])")
+          << "at " << at;
+    }
+  }
 }
 
 TEST(AnswerBatch, CallsPastTheAnswerLimitAreHandedBack) {

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <expected>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +38,7 @@ inline constexpr std::size_t kMaxCallsPerMessage = 4096;
 // its own becomes U+FFFD, in command names and payload texts alike.
 std::expected<std::vector<Call>, std::string> decode_message(std::string_view message);
 
-std::string encode_answers(std::span<const Answered> answers);
+std::string encode_answers(std::vector<Answered> answers);
 
 // Standard base64 with padding, as the page encodes it.
 std::expected<Bytes, std::string> decode_base64(std::string_view text);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+namespace shell::gtk {
+
+// Answers of many MiB are built, sent and freed one after another. The process keeps the memory
+// freed between them instead of handing it back to the system each time, so the next answer does
+// not fault every page in again; call before the first large allocation.
+void keep_freed_heap();
+
+// Hands the freed memory back to the system whenever `window` is unmapped (minimised or hidden):
+// nobody waits for an answer then.
+class HeapReleaseWhenHidden {
+ public:
+  explicit HeapReleaseWhenHidden(GtkWidget* window);
+  HeapReleaseWhenHidden(const HeapReleaseWhenHidden&) = delete;
+  HeapReleaseWhenHidden& operator=(const HeapReleaseWhenHidden&) = delete;
+  ~HeapReleaseWhenHidden();
+
+ private:
+  static gboolean on_unmap(GtkWidget* window, GdkEvent* event, gpointer self);
+
+  GtkWidget* window_;
+  gulong handler_ = 0;
+};
+
+}  // namespace shell::gtk
