@@ -175,7 +175,7 @@ test("a double click on the drag region maximises the window with no band, and a
   assert.equal(await read("window.is_maximized"), false);
 });
 
-test("a second start from a launcher brings the minimised window back, in front of the launcher", { skip: desktops[desktopName].noActivation }, async () => {
+test("a second start from a launcher brings the minimised window back, in front of the launcher, focused", { skip: desktops[desktopName].noActivation }, async () => {
   // Where there is no minimising, the window is only behind the launcher.
   if (!desktop.noMinimize) {
     const bar = await barBox();
@@ -213,6 +213,7 @@ test("a second start from a launcher brings the minimised window back, in front 
       return box?.width === 800 * s && isPage(shot.pixel(box.x + box.width / 2, box.y + box.height / 2)) ? box : null;
     }).catch((error) => assert.fail(`${error.message}: the page at ${JSON.stringify(seen)}`));
     assert.equal(back.height, 600 * s);
+    await until("the window focused", async () => (await read("window.is_focused")) === true);
   } finally {
     if (launcher.exitCode === null) {
       launcher.kill("SIGTERM");
