@@ -31,7 +31,7 @@ export const desktops = {
   "mutter-x11": { scale: 1, wayland: false, size: output(1), start: (xenv) => mutterX11(xenv) },
   // kwin puts the pointer back where the press was as a move starts, so that the window does not
   // jump: the pointer's later steps move it from there.
-  "kwin-x11": { scale: 1, wayland: false, size: output(1), movesFromMoveStart: true, start: (xenv) => kwinX11(xenv) },
+  "kwin-x11": { scale: 1, wayland: false, size: output(1), start: (xenv) => kwinX11(xenv) },
   weston: {
     scale: 1,
     wayland: true,
