@@ -53,6 +53,8 @@ const dragStep = (by, step) => {
   return { x: along(by.x), y: along(by.y) };
 };
 
+// Drags from `from` in four steps of `by`; answers where the pointer was let go, which is not
+// `from` plus `by` where the desktop moves the pointer itself.
 async function drag(from, by) {
   await xdotool("mousemove", from.x, from.y);
   await pause(100);
@@ -64,8 +66,11 @@ async function drag(from, by) {
     await pause(80);
   }
   await pause(150);
+  const released = Object.fromEntries((await xdotool("getmouselocation", "--shell")).trim().split("\n")
+    .map((line) => line.split("=")).map(([key, value]) => [key, Number(value)]));
   await xdotool("mouseup", 1);
   await pause(300);
+  return { x: released.X, y: released.Y };
 }
 
 before(async () => {
@@ -126,11 +131,13 @@ test("the real pointer moves the window by its drag region", async () => {
   const start = await pageBox();
   // Each step a whole number of logical pixels at scale 2.
   const by = { x: -96, y: 24 };
-  await drag({ x: start.x + 100 * s, y: start.y + 20 * s }, by);
+  const from = { x: start.x + 100 * s, y: start.y + 20 * s };
+  const released = await drag(from, by);
   // The move starts as the first step passes the drag threshold; some desktops move the window
-  // from the press, others from there. Within the screen: a window manager keeps a moved window on it.
+  // from the press, others from there. The window follows the pointer, wherever the desktop put
+  // it. Within the screen: a window manager keeps a moved window on it.
   const lost = desktop.movesFromMoveStart ? dragStep(by, 1) : { x: 0, y: 0 };
-  const target = { ...start, x: start.x + by.x - lost.x, y: start.y + by.y - lost.y };
+  const target = { ...start, x: start.x + released.x - from.x - lost.x, y: start.y + released.y - from.y - lost.y };
   let now;
   await until(`the page at ${JSON.stringify(target)} (from ${JSON.stringify(start)})`, async () => same((now = await pageBox()), target))
     .catch((error) => assert.fail(`${error.message}: at ${JSON.stringify(now)}`));
@@ -175,7 +182,7 @@ test("a double click on the drag region maximises the window with no band, and a
   assert.equal(await read("window.is_maximized"), false);
 });
 
-test("a second start from a launcher brings the minimised window back, in front of the launcher", { skip: desktops[desktopName].noActivation }, async () => {
+test("a second start from a launcher brings the minimised window back, in front of the launcher, focused", { skip: desktops[desktopName].noActivation }, async () => {
   // Where there is no minimising, the window is only behind the launcher.
   if (!desktop.noMinimize) {
     const bar = await barBox();
@@ -213,6 +220,7 @@ test("a second start from a launcher brings the minimised window back, in front 
       return box?.width === 800 * s && isPage(shot.pixel(box.x + box.width / 2, box.y + box.height / 2)) ? box : null;
     }).catch((error) => assert.fail(`${error.message}: the page at ${JSON.stringify(seen)}`));
     assert.equal(back.height, 600 * s);
+    await until("the window focused", async () => (await read("window.is_focused")) === true);
   } finally {
     if (launcher.exitCode === null) {
       launcher.kill("SIGTERM");

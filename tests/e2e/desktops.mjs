@@ -1,8 +1,9 @@
 // The desktops people use, each drawn into a session's private X display, where the screen can be
 // photographed and the real pointer moved (startSession({ desktop }) in harness.mjs): GNOME's
 // compositor as a Wayland compositor (`mutter --nested`, at scale 2) and as the X11 compositing
-// window manager, weston, sway (at scale 2), and openbox with a compositing manager. Each start answers the app's environment and stop(), which ends
-// what it started by PID.
+// window manager, KDE's kwin as the X11 compositing window manager, weston, sway (at scale 2), and
+// openbox with a compositing manager. Each start answers the app's environment and stop(), which
+// ends what it started by PID.
 import { spawn } from "node:child_process";
 import { once } from "node:events";
 import { existsSync } from "node:fs";
@@ -28,6 +29,9 @@ export const desktops = {
     }),
   },
   "mutter-x11": { scale: 1, wayland: false, size: output(1), start: (xenv) => mutterX11(xenv) },
+  // kwin puts the pointer back where the press was as a move starts, so that the window does not
+  // jump: the pointer's later steps move it from there.
+  "kwin-x11": { scale: 1, wayland: false, size: output(1), start: (xenv) => kwinX11(xenv) },
   weston: {
     scale: 1,
     wayland: true,
@@ -149,6 +153,18 @@ const windowManagerReady = (xenv) => async () =>
 async function mutterX11(xenv) {
   const stop = await x11Program("mutter", ["--x11", "--replace", "--sm-disable"], xenv, "mutter as the window manager",
     windowManagerReady(xenv));
+  return { env: xenv, stop };
+}
+
+// kwin composites with OpenGL, here Mesa's software renderer; it takes the screen before its
+// compositor is up, so it is ready once it says on the session bus that it composites.
+async function kwinX11(xenv) {
+  const compositing = async () => (await run("gdbus", [
+    "call", "--session", "--dest", "org.kde.KWin", "--object-path", "/Compositor",
+    "--method", "org.freedesktop.DBus.Properties.Get", "org.kde.kwin.Compositing", "active",
+  ], xenv).catch(() => "")).includes("true");
+  const stop = await x11Program("kwin_x11", ["--replace"], xenv, "kwin compositing", async () =>
+    (await windowManagerReady(xenv)()) && compositing());
   return { env: xenv, stop };
 }
 
