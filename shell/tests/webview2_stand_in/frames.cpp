@@ -91,41 +91,12 @@ class CreatedArgs final : public Object<StubICoreWebView2FrameCreatedEventArgs> 
   ComPtr<ICoreWebView2Frame> frame_;
 };
 
-// One navigation's arguments, shared by every handler it goes to; counts the refusals.
-class FrameNavigationArgs final : public Object<StubICoreWebView2NavigationStartingEventArgs> {
- public:
-  explicit FrameNavigationArgs(std::wstring uri)
-      : Object({&IID_ICoreWebView2NavigationStartingEventArgs}), uri_(std::move(uri)) {}
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
-    *uri = co_text(uri_);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* user) override {
-    *user = TRUE;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
-    cancel_ = cancel != FALSE;
-    if (cancel_) ++refusals;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
-    *cancel = cancel_ ? TRUE : FALSE;
-    return S_OK;
-  }
-  bool cancelled() const { return cancel_; }
-  int refusals = 0;
-
- private:
-  std::wstring uri_;
-  bool cancel_ = false;
-};
-
 class AuthenticationArgs final
-    : public Object<StubICoreWebView2BasicAuthenticationRequestedEventArgs> {
+    : public CancellableArgs<StubICoreWebView2BasicAuthenticationRequestedEventArgs> {
  public:
   explicit AuthenticationArgs(std::wstring uri)
-      : Object({&IID_ICoreWebView2BasicAuthenticationRequestedEventArgs}), uri_(std::move(uri)) {}
+      : CancellableArgs({&IID_ICoreWebView2BasicAuthenticationRequestedEventArgs}),
+        uri_(std::move(uri)) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
     *uri = co_text(uri_);
     return S_OK;
@@ -134,25 +105,17 @@ class AuthenticationArgs final
     *challenge = co_text(L"Basic realm=\"stand-in\"");
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
-    cancelled = cancel != FALSE;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
-    *cancel = cancelled ? TRUE : FALSE;
-    return S_OK;
-  }
-  bool cancelled = false;
 
  private:
   std::wstring uri_;
 };
 
 class ExternalSchemeArgs final
-    : public Object<StubICoreWebView2LaunchingExternalUriSchemeEventArgs> {
+    : public CancellableArgs<StubICoreWebView2LaunchingExternalUriSchemeEventArgs> {
  public:
   explicit ExternalSchemeArgs(std::wstring uri)
-      : Object({&IID_ICoreWebView2LaunchingExternalUriSchemeEventArgs}), uri_(std::move(uri)) {}
+      : CancellableArgs({&IID_ICoreWebView2LaunchingExternalUriSchemeEventArgs}),
+        uri_(std::move(uri)) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
     *uri = co_text(uri_);
     return S_OK;
@@ -165,15 +128,6 @@ class ExternalSchemeArgs final
     *user = TRUE;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
-    cancelled = cancel != FALSE;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
-    *cancel = cancelled ? TRUE : FALSE;
-    return S_OK;
-  }
-  bool cancelled = false;
 
  private:
   std::wstring uri_;
@@ -197,12 +151,12 @@ ComPtr<ICoreWebView2Frame> frame_created(ICoreWebView2Frame* parent) {
 }
 
 FrameNavigation frame_navigation(ICoreWebView2Frame* frame, const std::wstring& uri) {
-  auto args = make<FrameNavigationArgs>(uri);
+  auto args = make<NavigationArgs>(uri, true);
   record().events.frame_navigation_starting.raise("FrameNavigationStarting", view(), args.Get());
   FrameNavigation outcome{.cancelled_by_view = args->cancelled()};
-  const int before = args->refusals;
+  const int before = args->refusals();
   frame_of(frame)->navigation.raise(frame, args.Get());
-  outcome.cancelled_by_frame = args->refusals > before;
+  outcome.cancelled_by_frame = args->refusals() > before;
   outcome.cancelled = args->cancelled();
   return outcome;
 }
@@ -217,13 +171,13 @@ int frame_destroyed(ICoreWebView2Frame* frame) {
 bool authentication_cancelled(const std::wstring& uri) {
   auto args = make<AuthenticationArgs>(uri);
   record().events.basic_authentication.raise("BasicAuthenticationRequested", view(), args.Get());
-  return args->cancelled;
+  return args->cancelled();
 }
 
 bool external_launch_cancelled(const std::wstring& uri) {
   auto args = make<ExternalSchemeArgs>(uri);
   record().events.external_scheme.raise("LaunchingExternalUriScheme", view(), args.Get());
-  return args->cancelled;
+  return args->cancelled();
 }
 
 }  // namespace stand_in

@@ -83,32 +83,6 @@ class MessageArgs final : public Object<StubICoreWebView2WebMessageReceivedEvent
   bool is_string_;
 };
 
-class NavigationArgs final : public Object<StubICoreWebView2NavigationStartingEventArgs> {
- public:
-  NavigationArgs(std::wstring uri, bool user)
-      : Object({&IID_ICoreWebView2NavigationStartingEventArgs}),
-        uri_(std::move(uri)),
-        user_(user) {}
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
-    *uri = co_text(uri_);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* user) override {
-    *user = user_ ? TRUE : FALSE;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
-    cancel_ = cancel != FALSE;
-    return S_OK;
-  }
-  bool cancelled() const { return cancel_; }
-
- private:
-  std::wstring uri_;
-  bool user_;
-  bool cancel_ = false;
-};
-
 class CompletedArgs final : public Object<StubICoreWebView2NavigationCompletedEventArgs> {
  public:
   CompletedArgs(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status)
@@ -229,15 +203,10 @@ class RequestArgs final : public Object<StubICoreWebView2WebResourceRequestedEve
   ComPtr<ICoreWebView2WebResourceResponse> response_;
 };
 
-class DownloadArgs final : public Object<StubICoreWebView2DownloadStartingEventArgs> {
+class DownloadArgs final : public CancellableArgs<StubICoreWebView2DownloadStartingEventArgs> {
  public:
-  DownloadArgs() : Object({&IID_ICoreWebView2DownloadStartingEventArgs}) {}
-  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
-    cancelled = cancel != FALSE;
-    return S_OK;
-  }
+  DownloadArgs() : CancellableArgs({&IID_ICoreWebView2DownloadStartingEventArgs}) {}
   HRESULT STDMETHODCALLTYPE put_Handled(BOOL) override { return S_OK; }
-  bool cancelled = false;
 };
 
 class Deferral final : public Object<StubICoreWebView2Deferral> {
@@ -478,7 +447,7 @@ NewWindowOutcome new_window_from(const std::wstring& frame_source, COREWEBVIEW2_
 bool download_cancelled() {
   auto args = make<DownloadArgs>();
   record().events.download_starting.raise("DownloadStarting", view(), args.Get());
-  return args->cancelled;
+  return args->cancelled();
 }
 
 std::shared_ptr<const DialogOutcome> dialog_from(const std::wstring& uri,

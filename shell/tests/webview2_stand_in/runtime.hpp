@@ -63,10 +63,55 @@ ComPtr<T> make(Arguments&&... arguments) {
   return Microsoft::WRL::Make<T>(std::forward<Arguments>(arguments)...);
 }
 
+// Arguments of an event whose handlers may cancel what the runtime was about to do. Every handler
+// of the event gets the same arguments, so the last to set Cancel decides; `refusals` counts the
+// handlers that cancelled.
+template <class Stub>
+class CancellableArgs : public Object<Stub> {
+ public:
+  using Object<Stub>::Object;
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+    cancelled_ = cancel != FALSE;
+    if (cancelled_) ++refusals_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
+    *cancel = cancelled_ ? TRUE : FALSE;
+    return S_OK;
+  }
+  bool cancelled() const { return cancelled_; }
+  int refusals() const { return refusals_; }
+
+ private:
+  bool cancelled_ = false;
+  int refusals_ = 0;
+};
+
 // Text the caller frees with CoTaskMemFree, as the runtime hands it out.
 LPWSTR co_text(const std::wstring& text);
 std::string utf8(std::wstring_view text);
 std::wstring utf16(std::string_view text);
+
+// A navigation's arguments, for the view's NavigationStarting and for frames' navigations.
+class NavigationArgs final : public CancellableArgs<StubICoreWebView2NavigationStartingEventArgs> {
+ public:
+  NavigationArgs(std::wstring uri, bool user)
+      : CancellableArgs({&IID_ICoreWebView2NavigationStartingEventArgs}),
+        uri_(std::move(uri)),
+        user_(user) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    *uri = co_text(uri_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* user) override {
+    *user = user_ ? TRUE : FALSE;
+    return S_OK;
+  }
+
+ private:
+  std::wstring uri_;
+  bool user_;
+};
 
 // A runtime callback to the host on the stack, for as long as the value lives. The runtime runs
 // its callbacks one at a time and supports no message loop inside one: the stand-in reports any
