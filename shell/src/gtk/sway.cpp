@@ -3,30 +3,17 @@
 #include <gdk/gdkwayland.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <unistd.h>
 #include <wayland-client.h>
 
 #include <cstring>
 #include <optional>
 #include <string_view>
 
+#include "posix/page_file.hpp"
+
 namespace shell::gtk {
 
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // The process at the other end of a connected local socket.
 std::optional<pid_t> peer_process(int fd) {
@@ -36,9 +23,9 @@ std::optional<pid_t> peer_process(int fd) {
   return peer.pid;
 }
 
-}  // namespace
-
-bool compositor_is_sway(GdkDisplay* display) {
+// Whether sway draws `display`'s windows: its IPC socket and the display's connection end in the
+// same process.
+bool sway_draws(GdkDisplay* display) {
   if (!GDK_IS_WAYLAND_DISPLAY(display)) return false;
   const char* ipc_path = g_getenv("SWAYSOCK");
   if (ipc_path == nullptr) return false;
@@ -46,8 +33,8 @@ bool compositor_is_sway(GdkDisplay* display) {
   const std::string_view path(ipc_path);
   if (path.empty() || path.size() >= sizeof address.sun_path) return false;
   std::memcpy(address.sun_path, path.data(), path.size());
-  const Descriptor ipc(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (ipc.get() < 0 ||
+  const posix::FileDescriptor ipc(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!ipc ||
       connect(ipc.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     return false;
   }
@@ -55,6 +42,19 @@ bool compositor_is_sway(GdkDisplay* display) {
   const std::optional<pid_t> sway = peer_process(ipc.get());
   return sway.has_value() &&
          sway == peer_process(wl_display_get_fd(gdk_wayland_display_get_wl_display(display)));
+}
+
+}  // namespace
+
+// The compositor of a display never changes: asked once, kept on the display.
+bool compositor_is_sway(GdkDisplay* display) {
+  static constexpr const char* kKey = "shell-compositor-is-sway";
+  if (const gpointer known = g_object_get_data(G_OBJECT(display), kKey)) {
+    return GPOINTER_TO_INT(known) == 1;
+  }
+  const bool sway = sway_draws(display);
+  g_object_set_data(G_OBJECT(display), kKey, GINT_TO_POINTER(sway ? 1 : 2));
+  return sway;
 }
 
 }  // namespace shell::gtk
