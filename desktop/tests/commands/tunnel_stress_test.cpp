@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <barrier>
 #include <functional>
+#include <future>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -22,16 +22,19 @@ constexpr std::string_view kNotConfigured =
     "VPN server not configured. Please deploy an Orvane VPN server first.";
 constexpr std::string_view kPoisoned = "poisoned lock: another task failed inside";
 
-// Starts `body(thread)` on every thread at the same moment and waits for all of them.
+// Starts `body(thread)` on every thread at the same moment and waits for all of them. The gate is
+// a future rather than std::barrier: the MinGW runtime's barrier can miss a wake-up and hang.
 void run_together(const std::function<void(int)>& body) {
-  std::barrier start(kThreads);
+  std::promise<void> open;
+  const std::shared_future<void> gate = open.get_future().share();
   std::vector<std::jthread> threads;
   for (int thread = 0; thread < kThreads; ++thread) {
     threads.emplace_back([&, thread] {
-      start.arrive_and_wait();
+      gate.wait();
       body(thread);
     });
   }
+  open.set_value();
 }
 
 // The four server texts of one connect call all carry that call's tag.
