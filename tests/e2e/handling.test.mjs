@@ -1,9 +1,10 @@
 // The window in a person's hands: moved by dragging a marked region, maximised by a double click
-// there, minimised, maximised and closed by marked controls, resized from its edge without a
-// compositor, and started once per session. Real pointer and key input comes through the X server
-// (xdotool); the page's own script tries the same through synthetic events and must change
-// nothing. A window manager runs, as on a desktop.
+// there, minimised (handing back the memory large answers left), maximised and closed by marked
+// controls, resized from its edge without a compositor, and started once per session. Real pointer
+// and key input comes through the X server (xdotool); the page's own script tries the same through
+// synthetic events and must change nothing. A window manager runs, as on a desktop.
 import assert from "node:assert/strict";
+import { readFile } from "node:fs/promises";
 import { after, before, beforeEach, test } from "node:test";
 import { setTimeout as pause } from "node:timers/promises";
 
@@ -108,6 +109,30 @@ test("a double click on the drag region maximises the window and another restore
   await clickAt(at.title, 2);
   await until("the restored window", async () => !(await maximized()));
   await until("the restored size", async () => JSON.stringify(await geometry(env, window)) === JSON.stringify(start));
+});
+
+// Resident MiB of the app's main heap, where the C library keeps the memory it freed.
+async function heapMiB() {
+  const maps = await readFile(`/proc/${app.pid}/smaps`, "utf8");
+  return Number(maps.slice(maps.indexOf("[heap]")).match(/^Rss:\s+(\d+) kB$/m)[1]) / 1024;
+}
+
+test("the memory kept for large answers goes back to the system when the window is minimised", async () => {
+  // Four texts of 2 MiB make every status answer 8 MiB: all of it freed once disconnected, and
+  // together less than the heap keeps (more would be handed back at once).
+  await page.run(`
+    const text = "x".repeat(2 * 1024 * 1024);
+    await orvane.invoke("connect_tunnel", { serverId: text, serverName: text, serverCity: text, countryCode: text });
+    for (let call = 0; call < 2; ++call) await orvane.invoke("get_connection_status");
+    await orvane.invoke("disconnect_tunnel");`);
+  const kept = await heapMiB();
+  assert.ok(kept > 24, `${kept} MiB in the heap after the answers`);
+  await xdotool("windowminimize", window);
+  await until("the minimised window", minimized);
+  await until(`less than ${kept - 16} MiB in the heap (${kept} MiB before)`,
+    async () => (await heapMiB()) < kept - 16);
+  await xdotool("windowactivate", window);
+  await until("the restored window", async () => !(await minimized()));
 });
 
 test("the caption controls maximise and restore, by click and by key, and minimise", async () => {
