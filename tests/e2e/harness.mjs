@@ -3,6 +3,7 @@
 // X tools the suites read the window with. Everything started here is stopped by its PID.
 import { spawn, execFile } from "node:child_process";
 import { once } from "node:events";
+import { readdir, readFile } from "node:fs/promises";
 import { setTimeout as pause } from "node:timers/promises";
 
 import { desktops } from "./desktops.mjs";
@@ -17,11 +18,45 @@ export function required(name) {
   return value;
 }
 
+// The parent's PID and the state letter of process `pid`, or null once it is gone.
+async function processStat(pid) {
+  const stat = await readFile(`/proc/${pid}/stat`, "utf8").catch(() => null);
+  if (stat === null) return null;
+  const [state, parent] = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+  return { state, parent: Number(parent) };
+}
+
+// Every process below `pid`.
+async function descendants(pid) {
+  const children = new Map();
+  for (const entry of await readdir("/proc")) {
+    const stat = /^\d+$/.test(entry) ? await processStat(entry) : null;
+    if (stat) children.set(stat.parent, [...(children.get(stat.parent) ?? []), Number(entry)]);
+  }
+  const found = [];
+  for (let parents = [pid]; parents.length > 0;) {
+    parents = parents.flatMap((parent) => children.get(parent) ?? []);
+    found.push(...parents);
+  }
+  return found;
+}
+
 // Ends a child process by its PID, if it still runs, and waits for it.
 async function stopChild(child) {
   if (child.exitCode !== null || child.signalCode !== null) return;
   process.kill(child.pid, "SIGTERM");
   await once(child, "exit");
+}
+
+// Ends the app as stopChild does, and waits for the web processes it started: one that outlives
+// its app by a moment could still take the driven page's next step.
+async function stopApp(child) {
+  const running = child.exitCode === null && child.signalCode === null;
+  const below = running ? await descendants(child.pid) : [];
+  await stopChild(child);
+  const ended = async () =>
+    (await Promise.all(below.map(processStat))).every((stat) => stat === null || stat.state === "Z");
+  await until(`the processes of the app ${child.pid} to end`, ended);
 }
 
 // Xvfb picks a free display number itself and writes it to the descriptor we give it.
@@ -146,7 +181,7 @@ export function launch(executable, env, args = []) {
   const exited = new Promise((resolve) => {
     child.on("exit", (code, signal) => resolve({ code, signal, stderr }));
   });
-  return { pid: child.pid, exited, stderr: () => stderr, stop: () => stopChild(child) };
+  return { pid: child.pid, exited, stderr: () => stderr, stop: () => stopApp(child) };
 }
 
 export function run(program, args, env) {
