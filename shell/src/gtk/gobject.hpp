@@ -3,15 +3,12 @@
 #include <glib-object.h>
 #include <glib.h>
 
-#include <memory>
+#include <shell/owned.hpp>
 
 namespace shell::gtk {
 
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
 template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+using GObjectPtr = Owned<T*, g_object_unref>;
 
 // Takes a new reference for an owner of its own.
 template <class T>
@@ -19,19 +16,13 @@ GObjectPtr<T> retain(T* object) {
   return GObjectPtr<T>(static_cast<T*>(g_object_ref(object)));
 }
 
-struct GFree {
-  void operator()(gpointer memory) const { g_free(memory); }
-};
-using GCharPtr = std::unique_ptr<gchar, GFree>;
+using GCharPtr = Owned<gchar*, g_free>;
+using GErrorPtr = Owned<GError*, g_error_free>;
+using GBytesPtr = Owned<GBytes*, g_bytes_unref>;
+using GVariantPtr = Owned<GVariant*, g_variant_unref>;
+using GVariantIterPtr = Owned<GVariantIter*, g_variant_iter_free>;
 
-struct GErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
-struct GBytesUnref {
-  void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
-};
-using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
+// Owns a variant that may still be floating: a reference of one's own either way.
+inline GVariantPtr own_variant(GVariant* value) { return GVariantPtr(g_variant_ref_sink(value)); }
 
 }  // namespace shell::gtk
