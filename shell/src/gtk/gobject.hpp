@@ -23,6 +23,8 @@ using GVariantPtr = Owned<GVariant*, g_variant_unref>;
 using GVariantIterPtr = Owned<GVariantIter*, g_variant_iter_free>;
 
 // Owns a variant that may still be floating: a reference of one's own either way.
-inline GVariantPtr own_variant(GVariant* value) { return GVariantPtr(g_variant_ref_sink(value)); }
+inline GVariantPtr own_variant(GVariant* value) {
+  return GVariantPtr(g_variant_ref_sink(value));
+}
 
 }  // namespace shell::gtk
