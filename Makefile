@@ -1,7 +1,7 @@
 # Common flows. Every target builds incrementally under build/.
 .PHONY: all deps build check test test-dev test-asan test-tsan test-windows test-package page run dev \
         bench windows package deb installer fuzz icons format tidy clean
-# The stages share build folders, the Wine prefix and the page servers' port: one at a time.
+# The stages share build folders and the Wine prefix: one at a time.
 .NOTPARALLEL:
 
 all: build
@@ -16,28 +16,28 @@ build: deps
 # The quick loop while working: the debug build and its tests.
 check: test-dev
 
-# Everything, stage by stage; each stage also runs alone.
-test: test-dev test-asan test-tsan test-windows test-package
+# Everything, stage by stage, then a table of how each stage ended and its time; each stage also
+# runs alone and prints its own result and time when it ends (scripts/stage).
+test: deps
+	@./scripts/test-stages test-dev test-asan test-tsan test-windows test-package
 
-test-dev: build
-	ctest --preset dev
+test-dev: deps
+	@./scripts/stage $@ sh -c '$(MAKE) --no-print-directory build && ctest --preset dev'
 
 test-asan: deps
-	cmake --preset asan
-	cmake --build --preset asan
-	ctest --preset asan
+	@./scripts/stage $@ sh -c 'cmake --preset asan && cmake --build --preset asan && ctest --preset asan'
 
 test-tsan: deps
-	cmake --preset tsan
-	cmake --build --preset tsan
-	ctest --preset tsan
+	@./scripts/stage $@ sh -c 'cmake --preset tsan && cmake --build --preset tsan && ctest --preset tsan'
 
-# The installer's test needs the installer, so this stage builds it.
-test-windows: installer
-	./scripts/with-wine build/windows/wine-prefix ctest --preset windows
+# The installer's test needs the installer, so this stage builds it. Without the .NET SDK, which
+# restores the WebView2 SDK, the stage cannot run and says so.
+test-windows: deps
+	@./scripts/stage $@ sh -c './scripts/needs-webview2-sdk && $(MAKE) --no-print-directory installer && \
+	  ./scripts/with-wine build/windows/wine-prefix ctest --preset windows'
 
-test-package: deb
-	ctest --preset package
+test-package: deps
+	@./scripts/stage $@ sh -c '$(MAKE) --no-print-directory deb && ctest --preset package'
 
 # The release app with the built page; without a display it runs on Xvfb and saves a screenshot.
 run: deps
@@ -82,15 +82,10 @@ icons: deps
 format:
 	./scripts/format
 
-# clang-tidy over the shell's and the app's sources, as the compile commands say: the debug build's,
-# then the Windows build's for the Windows-only files (that build makes their generated headers; the
-# GCC-only warning flags in its commands are unknown to clang). Any finding fails it. It runs as many
-# files at once as the builds do: CMAKE_BUILD_PARALLEL_LEVEL, or one per core.
-tidy_jobs = -j $${CMAKE_BUILD_PARALLEL_LEVEL:-$$(nproc)}
+# clang-tidy over the shell's and the app's sources, in the debug and the Windows builds
+# (scripts/tidy); any finding fails it.
 tidy: build windows
-	run-clang-tidy-19 $(tidy_jobs) -p build/dev -quiet -warnings-as-errors='*' '^$(CURDIR)/(shell|desktop)/src/'
-	run-clang-tidy-19 $(tidy_jobs) -p build/windows -quiet -warnings-as-errors='*' \
-	  -extra-arg=-Wno-unknown-warning-option '^$(CURDIR)/(shell/src/win32/|desktop/src/.*windows)'
+	@./scripts/stage $@ ./scripts/tidy
 
 clean:
 	rm -rf build
