@@ -3,7 +3,8 @@ import { describe, expect, it } from "vitest";
 
 /** The page's scripts as `vite build` makes them in the given mode, kept in memory. */
 async function builtScripts(mode: "production" | "test"): Promise<string> {
-  const result = await build({ root: new URL("..", import.meta.url).pathname, mode, logLevel: "silent", build: { write: false } });
+  const root = new URL("..", import.meta.url).pathname;
+  const result = await build({ root, mode, logLevel: "silent", build: { write: false } });
   const outputs = (Array.isArray(result) ? result : [result]) as Rolldown.RolldownOutput[];
   return outputs
     .flatMap((output) => output.output)
