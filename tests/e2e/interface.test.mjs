@@ -26,8 +26,10 @@ let distDir;
 async function buildPage() {
   distDir = await mkdtemp(path.join(os.tmpdir(), "orvane-ui-"));
   const vite = path.join(uiDir, "node_modules/vite/bin/vite.js");
+  // The test build: the shipped page plus the hook the driver reads it through.
+  const args = [vite, "build", "--mode", "test", "--outDir", distDir, "--emptyOutDir", "--logLevel", "warn"];
   await new Promise((resolve, reject) =>
-    execFile(process.execPath, [vite, "build", "--outDir", distDir, "--emptyOutDir", "--logLevel", "warn"], { cwd: uiDir },
+    execFile(process.execPath, args, { cwd: uiDir },
       (error, _out, stderr) => (error ? reject(new Error(`page build failed: ${stderr}`)) : resolve())),
   );
 }

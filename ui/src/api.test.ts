@@ -45,14 +45,14 @@ describe("reply decoding", () => {
     ["a state it does not know", { ...JSON.parse(initialStatus), state: "Connected" }, /connection state in "state"/],
     ["a number where a text belongs", { ...JSON.parse(initialStatus), serverId: 5 }, /"serverId"/],
     ["no object at all", "disconnected", /an object/],
-    ["a negative counter", { ...JSON.parse(initialStatus), stats: { bytesReceived: -1 } }, /"bytesReceived"/],
+    ["a negative counter", { ...JSON.parse(initialStatus), stats: { bytesReceived: -1 } }, /in "stats\.bytesReceived"/],
   ])("rejects %s with a message naming the fault", (_, reply, message) => {
     expect(() => decodeStatus(reply)).toThrow(message);
   });
 
   it("rejects a server list that is not a list", () => {
     expect(() => decodeServers({})).toThrow(/a list/);
-    expect(() => decodeServers([{ id: "x" }])).toThrow(/"countryCode"/);
+    expect(() => decodeServers([{ id: "x" }])).toThrow(/in "\[0\]\.countryCode"/);
   });
 });
 

@@ -2,6 +2,8 @@
 // it should be, so a malformed answer surfaces as a readable error where the
 // call was made instead of as a broken view later.
 
+import { count, type Decoder, flag, listOf, object, oneOf, orNull, Shape, text } from "./decode";
+
 export type ConnectionState =
   | "disconnected"
   | "connecting"
@@ -105,44 +107,6 @@ export function findBridge(scope: { orvane?: unknown }): Bridge | null {
 
 // ---- reply decoding -------------------------------------------------------
 
-type Decoder<T> = (value: unknown) => T;
-
-class Shape extends Error {}
-
-function record(value: unknown): Record<string, unknown> {
-  if (typeof value !== "object" || value === null || Array.isArray(value)) {
-    throw new Shape("an object");
-  }
-  return value as Record<string, unknown>;
-}
-
-function text(obj: Record<string, unknown>, key: string): string {
-  const value = obj[key];
-  if (typeof value !== "string") throw new Shape(`a string in "${key}"`);
-  return value;
-}
-
-function optionalText(obj: Record<string, unknown>, key: string): string | null {
-  const value = obj[key];
-  if (value === null || value === undefined) return null;
-  if (typeof value !== "string") throw new Shape(`a string or null in "${key}"`);
-  return value;
-}
-
-function flag(obj: Record<string, unknown>, key: string): boolean {
-  const value = obj[key];
-  if (typeof value !== "boolean") throw new Shape(`true or false in "${key}"`);
-  return value;
-}
-
-function count(obj: Record<string, unknown>, key: string): number {
-  const value = obj[key];
-  if (typeof value !== "number" || !Number.isFinite(value) || value < 0) {
-    throw new Shape(`a non-negative number in "${key}"`);
-  }
-  return value;
-}
-
 const connectionStates: readonly ConnectionState[] = [
   "disconnected",
   "connecting",
@@ -152,122 +116,87 @@ const connectionStates: readonly ConnectionState[] = [
   "unsupported",
 ];
 
-export const decodeStatistics: Decoder<ConnectionStatistics> = (value) => {
-  const obj = record(value);
-  return {
-    bytesReceived: count(obj, "bytesReceived"),
-    bytesSent: count(obj, "bytesSent"),
-    durationSeconds: count(obj, "durationSeconds"),
-    currentUploadSpeedBps: count(obj, "currentUploadSpeedBps"),
-    currentDownloadSpeedBps: count(obj, "currentDownloadSpeedBps"),
-  };
-};
+export const decodeStatistics = object<ConnectionStatistics>({
+  bytesReceived: count,
+  bytesSent: count,
+  durationSeconds: count,
+  currentUploadSpeedBps: count,
+  currentDownloadSpeedBps: count,
+});
 
-export const decodeStatus: Decoder<ConnectionStatus> = (value) => {
-  const obj = record(value);
-  const state = obj.state;
-  if (!connectionStates.includes(state as ConnectionState)) {
-    throw new Shape(`a connection state in "state"`);
+export const decodeStatus = object<ConnectionStatus>({
+  state: oneOf(connectionStates, "a connection state"),
+  serverId: orNull(text),
+  serverName: orNull(text),
+  serverCity: orNull(text),
+  countryCode: orNull(text),
+  tunnelIp: orNull(text),
+  publicIp: orNull(text),
+  stats: orNull(decodeStatistics),
+  errorMessage: orNull(text),
+  isRealTunnelActive: flag,
+});
+
+export const decodeServers = listOf(
+  object<VpnServer>({
+    id: text,
+    countryCode: text,
+    countryName: text,
+    city: text,
+    region: text,
+    status: text,
+    isVerified: flag,
+    isActive: flag,
+    latencyMs: count,
+    currentLoad: count,
+    note: orNull(text),
+  }),
+);
+
+export const decodeDiagnostics = object<SystemDiagnostics>({
+  os: text,
+  arch: text,
+  wireguard_driver: text,
+  app_version: text,
+  network_extension_status: text,
+});
+
+const decodeTheme = oneOf<DesktopTheme>(["light", "dark"], `"light" or "dark"`);
+
+/** Runs `command` on the native side and reads its answer with `decode`. A
+ * refusal keeps the native side's text; an answer of the wrong shape says what
+ * was expected. Either way the call fails with a CommandError. */
+export async function call<T>(bridge: Bridge, command: string, decode: Decoder<T>, args?: unknown): Promise<T> {
+  let reply: unknown;
+  try {
+    reply = await bridge.invoke(command, args);
+  } catch (reason) {
+    throw new CommandError(command, errorText(reason));
   }
-  return {
-    state: state as ConnectionState,
-    serverId: optionalText(obj, "serverId"),
-    serverName: optionalText(obj, "serverName"),
-    serverCity: optionalText(obj, "serverCity"),
-    countryCode: optionalText(obj, "countryCode"),
-    tunnelIp: optionalText(obj, "tunnelIp"),
-    publicIp: optionalText(obj, "publicIp"),
-    stats: obj.stats === null || obj.stats === undefined ? null : decodeStatistics(obj.stats),
-    errorMessage: optionalText(obj, "errorMessage"),
-    isRealTunnelActive: flag(obj, "isRealTunnelActive"),
-  };
-};
-
-const decodeServer: Decoder<VpnServer> = (value) => {
-  const obj = record(value);
-  return {
-    id: text(obj, "id"),
-    countryCode: text(obj, "countryCode"),
-    countryName: text(obj, "countryName"),
-    city: text(obj, "city"),
-    region: text(obj, "region"),
-    status: text(obj, "status"),
-    isVerified: flag(obj, "isVerified"),
-    isActive: flag(obj, "isActive"),
-    latencyMs: count(obj, "latencyMs"),
-    currentLoad: count(obj, "currentLoad"),
-    note: optionalText(obj, "note"),
-  };
-};
-
-export const decodeServers: Decoder<VpnServer[]> = (value) => {
-  if (!Array.isArray(value)) throw new Shape("a list");
-  return value.map(decodeServer);
-};
-
-export const decodeDiagnostics: Decoder<SystemDiagnostics> = (value) => {
-  const obj = record(value);
-  return {
-    os: text(obj, "os"),
-    arch: text(obj, "arch"),
-    wireguard_driver: text(obj, "wireguard_driver"),
-    app_version: text(obj, "app_version"),
-    network_extension_status: text(obj, "network_extension_status"),
-  };
-};
-
-const decodeBoolean: Decoder<boolean> = (value) => {
-  if (typeof value !== "boolean") throw new Shape("true or false");
-  return value;
-};
-
-const decodeOptionalString: Decoder<string | null> = (value) => {
-  if (value === null) return null;
-  if (typeof value !== "string") throw new Shape("a string or null");
-  return value;
-};
-
-const decodeString: Decoder<string> = (value) => {
-  if (typeof value !== "string") throw new Shape("a string");
-  return value;
-};
-
-const decodeTheme: Decoder<DesktopTheme> = (value) => {
-  if (value !== "light" && value !== "dark") throw new Shape(`"light" or "dark"`);
-  return value;
-};
+  try {
+    return decode(reply);
+  } catch (fault) {
+    const expected = fault instanceof Shape ? fault.message : errorText(fault);
+    throw new CommandError(command, `${command} answered with an unexpected reply (expected ${expected})`);
+  }
+}
 
 // ---- the commands ---------------------------------------------------------
 
 export class OrvaneApi {
   constructor(private readonly bridge: Bridge) {}
 
-  private async call<T>(command: string, decode: Decoder<T>, args?: unknown): Promise<T> {
-    let reply: unknown;
-    try {
-      reply = await this.bridge.invoke(command, args);
-    } catch (reason) {
-      throw new CommandError(command, errorText(reason));
-    }
-    try {
-      return decode(reply);
-    } catch (fault) {
-      const expected = fault instanceof Shape ? fault.message : errorText(fault);
-      throw new CommandError(command, `${command} answered with an unexpected reply (expected ${expected})`);
-    }
-  }
+  getAvailableServers = () => call(this.bridge, "get_available_servers", decodeServers);
+  connectTunnel = (args: ConnectArgs) => call(this.bridge, "connect_tunnel", decodeStatus, args);
+  disconnectTunnel = () => call(this.bridge, "disconnect_tunnel", decodeStatus);
+  getConnectionStatus = () => call(this.bridge, "get_connection_status", decodeStatus);
+  getConnectionStatistics = () => call(this.bridge, "get_connection_statistics", decodeStatistics);
+  getSystemDiagnostics = () => call(this.bridge, "get_system_diagnostics", decodeDiagnostics);
+  saveSecureToken = (token: string) => call(this.bridge, "save_secure_token", flag, { token });
+  loadSecureToken = () => call(this.bridge, "load_secure_token", orNull(text));
+  deleteSecureToken = () => call(this.bridge, "delete_secure_token", flag);
 
-  getAvailableServers = () => this.call("get_available_servers", decodeServers);
-  connectTunnel = (args: ConnectArgs) => this.call("connect_tunnel", decodeStatus, args);
-  disconnectTunnel = () => this.call("disconnect_tunnel", decodeStatus);
-  getConnectionStatus = () => this.call("get_connection_status", decodeStatus);
-  getConnectionStatistics = () => this.call("get_connection_statistics", decodeStatistics);
-  getSystemDiagnostics = () => this.call("get_system_diagnostics", decodeDiagnostics);
-  saveSecureToken = (token: string) => this.call("save_secure_token", decodeBoolean, { token });
-  loadSecureToken = () => this.call("load_secure_token", decodeOptionalString);
-  deleteSecureToken = () => this.call("delete_secure_token", decodeBoolean);
-
-  appVersion = () => this.call("app.version", decodeString);
-  isMaximized = () => this.call("window.is_maximized", decodeBoolean);
-  windowTheme = () => this.call("window.theme", decodeTheme);
+  appVersion = () => call(this.bridge, "app.version", text);
+  isMaximized = () => call(this.bridge, "window.is_maximized", flag);
+  windowTheme = () => call(this.bridge, "window.theme", decodeTheme);
 }

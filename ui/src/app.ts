@@ -9,10 +9,13 @@ import {
   canDisconnect,
   connectArgsFor,
   initialModel,
+  loading,
   readTokenInput,
   selectedServer,
   serverTitle,
   shouldPoll,
+  type Live,
+  type Load,
   type Model,
   type Notice,
 } from "./state";
@@ -123,6 +126,37 @@ export class App {
     return this.api;
   }
 
+  /** Puts how `fetch` went into one part of the model: ready with its value, or
+   * failed with the error's text. */
+  private async settle<T>(fetch: () => Promise<T>, put: (model: Model, load: Load<T>) => void): Promise<Load<T>> {
+    let load: Load<T>;
+    try {
+      load = { kind: "ready", value: await fetch() };
+    } catch (reason) {
+      load = { kind: "failed", error: errorText(reason) };
+    }
+    this.change((m) => put(m, load));
+    return load;
+  }
+
+  /** As `settle`, showing the part as loading until the answer comes. */
+  private reload<T>(fetch: () => Promise<T>, put: (model: Model, load: Load<T>) => void): Promise<Load<T>> {
+    this.change((m) => put(m, loading));
+    return this.settle(fetch, put);
+  }
+
+  /** Puts the answer of `fetch` into a live part of the model, unless `newest`
+   * says a later request has been made; a failure keeps the last value known. */
+  private async refresh<T>(fetch: () => Promise<T>, newest: () => boolean, part: (model: Model) => Live<T>) {
+    let answer: Live<T> | { error: string };
+    try {
+      answer = { value: await fetch(), error: null };
+    } catch (reason) {
+      answer = { error: errorText(reason) };
+    }
+    if (newest()) this.change((m) => Object.assign(part(m), answer));
+  }
+
   // ---- window --------------------------------------------------------------
 
   /** The maximise control shows restore while the window is maximised. When
@@ -139,27 +173,21 @@ export class App {
   }
 
   private async loadVersion(): Promise<void> {
-    try {
-      const version = await this.bridge.appVersion();
-      this.change((m) => (m.version = { kind: "ready", value: version }));
-    } catch (reason) {
-      this.change((m) => (m.version = { kind: "failed", error: errorText(reason) }));
-    }
+    await this.settle(() => this.bridge.appVersion(), (m, version) => (m.version = version));
   }
 
   // ---- servers and the tunnel ---------------------------------------------
 
   async loadServers(): Promise<void> {
-    this.change((m) => (m.servers = { kind: "loading" }));
-    try {
-      const servers = await this.bridge.getAvailableServers();
-      this.change((m) => {
-        m.servers = { kind: "ready", value: servers };
-        if (!servers.some((server) => server.id === m.selectedId)) m.selectedId = null;
-      });
-    } catch (reason) {
-      this.change((m) => (m.servers = { kind: "failed", error: errorText(reason) }));
-    }
+    await this.reload(
+      () => this.bridge.getAvailableServers(),
+      (m, servers) => {
+        m.servers = servers;
+        if (servers.kind === "ready" && !servers.value.some((server) => server.id === m.selectedId)) {
+          m.selectedId = null;
+        }
+      },
+    );
   }
 
   /** Returns whether the id named a server in the list. */
@@ -198,22 +226,20 @@ export class App {
 
   async refreshStatus(): Promise<void> {
     const request = ++this.statusRequest;
-    try {
-      const status = await this.bridge.getConnectionStatus();
-      if (request === this.statusRequest) this.change((m) => (m.status = { value: status, error: null }));
-    } catch (reason) {
-      if (request === this.statusRequest) this.change((m) => (m.status = { ...m.status, error: errorText(reason) }));
-    }
+    await this.refresh(
+      () => this.bridge.getConnectionStatus(),
+      () => request === this.statusRequest,
+      (m) => m.status,
+    );
   }
 
   private async refreshStats(): Promise<void> {
     const request = ++this.statsRequest;
-    try {
-      const stats = await this.bridge.getConnectionStatistics();
-      if (request === this.statsRequest) this.change((m) => (m.stats = { value: stats, error: null }));
-    } catch (reason) {
-      if (request === this.statsRequest) this.change((m) => (m.stats = { ...m.stats, error: errorText(reason) }));
-    }
+    await this.refresh(
+      () => this.bridge.getConnectionStatistics(),
+      () => request === this.statsRequest,
+      (m) => m.stats,
+    );
   }
 
   private async pollOnce(): Promise<void> {
@@ -221,27 +247,18 @@ export class App {
   }
 
   async loadDiagnostics(): Promise<void> {
-    this.change((m) => (m.diagnostics = { kind: "loading" }));
-    try {
-      const diagnostics = await this.bridge.getSystemDiagnostics();
-      this.change((m) => (m.diagnostics = { kind: "ready", value: diagnostics }));
-    } catch (reason) {
-      this.change((m) => (m.diagnostics = { kind: "failed", error: errorText(reason) }));
-    }
+    await this.reload(() => this.bridge.getSystemDiagnostics(), (m, diagnostics) => (m.diagnostics = diagnostics));
   }
 
   // ---- session token -------------------------------------------------------
 
   /** Reads whether a token is stored, without keeping the token. */
   private async loadSession(): Promise<boolean | null> {
-    try {
-      const stored = (await this.bridge.loadSecureToken()) !== null;
-      this.change((m) => (m.session.stored = { kind: "ready", value: stored }));
-      return stored;
-    } catch (reason) {
-      this.change((m) => (m.session.stored = { kind: "failed", error: errorText(reason) }));
-      return null;
-    }
+    const stored = await this.settle(
+      async () => (await this.bridge.loadSecureToken()) !== null,
+      (m, load) => (m.session.stored = load),
+    );
+    return stored.kind === "ready" ? stored.value : null;
   }
 
   private notice(notice: Notice | null): void {

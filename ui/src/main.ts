@@ -15,7 +15,9 @@ const mount = document.getElementById("app");
 if (mount) {
   const app = new App(api, mount);
   const started = app.start();
-  installTestHook(app, started);
+  // Only a test build (`vite build --mode test`) carries the drivers' hook: the
+  // shipped page must offer its script no handle beyond what a person can do.
+  if (import.meta.env.MODE === "test") installTestHook(app, started);
   const listen = (bridge as Partial<DesktopBridge> | null)?.listen;
   if (bridge && typeof listen === "function") {
     const tray = new TrayController(new Desktop(bridge as DesktopBridge), {

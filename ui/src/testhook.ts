@@ -1,4 +1,5 @@
-// A handle for end-to-end drivers that run script in the real window:
+// A handle for end-to-end drivers that run script in the real window, installed
+// only by a test build (`vite build --mode test`):
 //
 //   await window.__orvaneTest.ready;            // first loads settled
 //   window.__orvaneTest.select(id);             // true when id is listed

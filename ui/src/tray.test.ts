@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 import type { ConnectionState, ConnectionStatus } from "./api";
 import { initialModel } from "./state";
-import { trayArtwork, trayLook, trayTooltip, type TrayLook } from "./tray";
+import { Desktop } from "./desktop";
+import { TrayController, trayArtwork, trayLook, trayTooltip, type TrayLook } from "./tray";
 
 describe("the tray icon", () => {
   it("has one look for each kind of state", () => {
@@ -31,5 +32,18 @@ describe("the tray icon", () => {
     expect(trayTooltip(model)).toBe("Orvane VPN: Status unknown");
     model.status.value = { state: "error", serverName: "Frankfurt, Germany" } as ConnectionStatus;
     expect(trayTooltip(model)).toMatch(/^Orvane VPN: .+, Frankfurt, Germany$/);
+  });
+
+  it("reports the shell's own text when the desktop has no tray", async () => {
+    let rid = 0;
+    const desktop = new Desktop({
+      invoke: async (command) => {
+        if (command === "tray.new") throw "no tray host is running";
+        return command === "menu.new" ? [++rid, `item-${rid}`] : ++rid;
+      },
+      listen: async () => async () => null,
+    });
+    const tray = new TrayController(desktop, { connect: () => {}, disconnect: () => {} });
+    expect(await tray.start(initialModel(true))).toBe("no tray host is running");
   });
 });

@@ -4,7 +4,7 @@
 // page may not change the window itself), and a left click on the icon shows
 // the window too.
 
-import type { ConnectionState } from "./api";
+import { type ConnectionState, errorText } from "./api";
 import { Desktop, type Image, type Menu, type MenuItem, type TrayIcon } from "./desktop";
 import { stateLabel } from "./format";
 import { canConnect, canDisconnect, selectedServer, serverTitle, type Model } from "./state";
@@ -116,7 +116,7 @@ export class TrayController {
       this.update(model);
       return null;
     } catch (reason) {
-      return typeof reason === "string" ? reason : String(reason);
+      return errorText(reason);
     }
   }
 
