@@ -152,6 +152,10 @@ shell::AppConfig build_app_config() {
                           "opener.open_url",
                       },
               }},
+      // Status answers carry the texts the tunnel was connected with, many MiB of them if the page
+      // sends that much: 64 MiB keeps a 16 MiB answer and the texts it is made from, so the next
+      // answer does not fault its pages in again.
+      .kept_heap = shell::KeptHeap{.largest_allocation_mib = 32, .freed_mib = 64},
   };
 }
 

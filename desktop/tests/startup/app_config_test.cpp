@@ -20,7 +20,7 @@ std::string answer_for(const shell::AppConfig& config, const std::string& comman
   return answer.substr(answer.find(':') + 1);
 }
 
-TEST(AppConfig, IdentityWindowAndSecurity) {
+TEST(AppConfig, IdentityWindowSecurityAndKeptHeap) {
   const auto config = build_app_config();
   EXPECT_EQ(config.identity.product_name, "Orvane VPN");
   EXPECT_EQ(config.identity.version, "0.1.0");
@@ -46,6 +46,11 @@ TEST(AppConfig, IdentityWindowAndSecurity) {
                window.visible_on_all_workspaces || window.skip_taskbar ||
                window.content_protected || window.incognito || window.browser_extensions ||
                window.zoom_hotkeys || window.javascript_disabled);
+
+  // What the handling suite's large answers rely on: 32 MiB is also the most the shell accepts.
+  ASSERT_TRUE(config.kept_heap);
+  EXPECT_EQ(config.kept_heap->largest_allocation_mib, 32);
+  EXPECT_EQ(config.kept_heap->freed_mib, 64);
 }
 
 TEST(AppConfig, ThePermissionTableGrantsExactly93KnownOperationsToTheMainWindow) {

@@ -105,6 +105,24 @@ struct Capability {
   std::vector<std::string> permissions;
 };
 
+// Memory the C library's allocator keeps for the next large allocation instead of handing it back
+// to the system when it is freed, so that answers of many MiB in a row do not fault every page in
+// again. It is process-wide, so the application chooses it. The GTK backend applies it; on
+// Windows it is ignored, as the process heap has no setting of either bound.
+struct KeptHeap {
+  // The most the allocator takes as its threshold for a mapping of its own.
+  static constexpr int kMostLargestAllocationMib = 32;
+  // Beyond this the bound would keep nearly everything a process frees.
+  static constexpr int kMostFreedMib = 1024;
+
+  // Allocations up to this size come from the heap instead of a mapping of their own, which
+  // freeing would unmap.
+  int largest_allocation_mib = 0;
+  // Freed memory up to this much stays in the heap while the window is mapped; all of it goes
+  // back to the system when the window is unmapped (minimised or hidden).
+  int freed_mib = 0;
+};
+
 struct AppConfig {
   Identity identity;
   // The name of the page's global through which it reaches the shell (`window.{page_global}`); a
@@ -117,6 +135,8 @@ struct AppConfig {
   std::vector<WindowConfig> windows;
   Security security;
   std::vector<Capability> capabilities;
+  // None: the shell leaves the C library's allocator as it is.
+  std::optional<KeptHeap> kept_heap;
 };
 
 }  // namespace shell

@@ -1,6 +1,7 @@
 #include "shell/builder.hpp"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "shell/facilities.hpp"
@@ -40,6 +41,27 @@ std::expected<void, std::string> check_optional_settings(const WindowConfig& win
   return {};
 }
 
+// Past its bounds (config.hpp) the allocator refuses the threshold, or the kept heap is kept
+// nearly whole; a negative value would read as no bound at all.
+std::expected<void, std::string> check_kept_heap(const KeptHeap& kept) {
+  struct Bound {
+    std::string_view name;
+    int mib;
+    int most;
+  };
+  for (const Bound& bound :
+       {Bound{.name = "largest allocation",
+              .mib = kept.largest_allocation_mib,
+              .most = KeptHeap::kMostLargestAllocationMib},
+        Bound{.name = "freed memory", .mib = kept.freed_mib, .most = KeptHeap::kMostFreedMib}}) {
+    if (bound.mib < 0 || bound.mib > bound.most) {
+      return std::unexpected("the kept heap's " + std::string(bound.name) + " must be 0 to " +
+                             std::to_string(bound.most) + " MiB, not " + std::to_string(bound.mib));
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 Builder& Builder::add_facility(Facility facility) {
@@ -62,6 +84,9 @@ std::expected<void, std::string> Builder::run(AppConfig config) && {
         "digits, \"_\" and \"$\", not starting with a digit");
   }
   if (auto checked = check_optional_settings(config.windows.front()); !checked) return checked;
+  if (config.kept_heap) {
+    if (auto checked = check_kept_heap(*config.kept_heap); !checked) return checked;
+  }
   auto facilities = facilities::builtin();
   for (auto& facility : facilities_) facilities.push_back(std::move(facility));
   Router router(config, std::move(facilities), std::move(handler_), states_, platform::services());

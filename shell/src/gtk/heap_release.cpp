@@ -6,16 +6,13 @@ namespace shell::gtk {
 
 namespace {
 
-// Allocations up to 32 MiB (the most the allocator takes) come from the heap, and up to 64 MiB of
-// freed memory stays in it: enough for a 16 MiB answer and the texts it is made from.
-constexpr int kLargestKeptAllocation = 32 * 1024 * 1024;
-constexpr int kKeptFreeHeap = 64 * 1024 * 1024;
+constexpr int kMiB = 1024 * 1024;
 
 }  // namespace
 
-void keep_freed_heap() {
-  mallopt(M_MMAP_THRESHOLD, kLargestKeptAllocation);
-  mallopt(M_TRIM_THRESHOLD, kKeptFreeHeap);
+void keep_freed_heap(const KeptHeap& kept) {
+  mallopt(M_MMAP_THRESHOLD, kept.largest_allocation_mib * kMiB);
+  mallopt(M_TRIM_THRESHOLD, kept.freed_mib * kMiB);
 }
 
 HeapReleaseWhenHidden::HeapReleaseWhenHidden(GtkWidget* window)

@@ -2,12 +2,14 @@
 
 #include <gtk/gtk.h>
 
+#include "shell/config.hpp"
+
 namespace shell::gtk {
 
 // Answers of many MiB are built, sent and freed one after another. The process keeps the memory
-// freed between them instead of handing it back to the system each time, so the next answer does
-// not fault every page in again; call before the first large allocation.
-void keep_freed_heap();
+// freed between them, within `kept`'s bounds, instead of handing it back to the system each time,
+// so the next answer does not fault every page in again; call before the first large allocation.
+void keep_freed_heap(const KeptHeap& kept);
 
 // Hands the freed memory back to the system whenever `window` is unmapped (minimised or hidden):
 // nobody waits for an answer then.

@@ -54,7 +54,7 @@ gtk::GObjectPtr<WebKitWebContext> make_web_context(const Identity& identity, boo
 }  // namespace
 
 std::expected<void, std::string> run(const AppConfig& config, Router& router) {
-  gtk::keep_freed_heap();
+  if (config.kept_heap) gtk::keep_freed_heap(*config.kept_heap);
   // Docks match a running window to its desktop entry by its Wayland application id (the
   // program's name, taken before GTK starts) and its X11 class (which GTK sets when it starts).
   const std::string& desktop_entry = config.identity.desktop_entry;
@@ -97,7 +97,8 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
   const std::string origin = app_origin(config.page_source);
   gtk::PagePolicy page_policy(window.web_view(), context.get(), origin,
                               page_url(config.page_source, window_config.page));
-  gtk::HeapReleaseWhenHidden heap_release(GTK_WIDGET(window.native()));
+  std::optional<gtk::HeapReleaseWhenHidden> heap_release;
+  if (config.kept_heap) heap_release.emplace(GTK_WIDGET(window.native()));
   gtk::WindowHandling handling(window, bridge);
 
   Events& events = router.events();

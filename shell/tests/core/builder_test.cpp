@@ -45,5 +45,30 @@ TEST(Builder, RefusesAPageGlobalThatIsNotAPlainIdentifier) {
   }
 }
 
+// The bounds go to the C library's allocator as they are: one it would refuse or read as no bound
+// at all stops the start before anything opens.
+TEST(Builder, RefusesAKeptHeapBeyondTheAllocatorsBounds) {
+  struct Case {
+    KeptHeap kept;
+    std::string error;
+  };
+  const std::string largest = "the kept heap's largest allocation must be 0 to 32 MiB, not ";
+  const std::string freed = "the kept heap's freed memory must be 0 to 1024 MiB, not ";
+  for (const Case& c : {
+           Case{.kept = {.largest_allocation_mib = 33, .freed_mib = 64}, .error = largest + "33"},
+           Case{.kept = {.largest_allocation_mib = -1, .freed_mib = 64}, .error = largest + "-1"},
+           Case{.kept = {.largest_allocation_mib = 32, .freed_mib = 1025}, .error = freed + "1025"},
+           Case{.kept = {.largest_allocation_mib = 32, .freed_mib = -64}, .error = freed + "-64"},
+       }) {
+    AppConfig config{.page_global = "page",
+                     .page_source = DevServer{.url = "http://localhost:1420"},
+                     .windows = {WindowConfig{.label = "main"}},
+                     .kept_heap = c.kept};
+    const auto ran = Builder().run(config);
+    ASSERT_FALSE(ran) << c.error;
+    EXPECT_EQ(ran.error(), c.error);
+  }
+}
+
 }  // namespace
 }  // namespace shell
