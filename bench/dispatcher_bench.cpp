@@ -4,15 +4,15 @@
 
 #include "commands/app_state.hpp"
 #include "commands/dispatcher.hpp"
+#include "lib.hpp"
 #include "shell/state_registry.hpp"
-#include "vpn/windows/tunnel_controller.hpp"
 
 namespace {
 
 const shell::StateRegistry& registry() {
   static const shell::StateRegistry states = [] {
     shell::StateRegistry made;
-    made.manage(std::make_shared<commands::AppState>(std::make_unique<vpn::TunnelController>()));
+    made.manage(orvane::initial_app_state());
     return made;
   }();
   return states;

@@ -13,6 +13,7 @@
 #include "shell/startup_marks.hpp"
 #include "startup_notice.hpp"
 #include "startup_thread.hpp"
+#include "token_store/platform.hpp"
 #include "vpn/windows/tunnel_controller.hpp"
 
 namespace orvane {
@@ -39,6 +40,11 @@ void build_into(const Startup& startup, BuiltConfig& built) {
 
 }  // namespace
 
+std::shared_ptr<commands::AppState> initial_app_state() {
+  return std::make_shared<commands::AppState>(std::make_unique<vpn::TunnelController>(),
+                                              commands::token_store::platform_store());
+}
+
 Startup default_startup() {
   return {.build_config = &build_app_config, .run_on_thread = &orvane::run_on_thread};
 }
@@ -46,7 +52,7 @@ Startup default_startup() {
 std::expected<void, std::string> start(const Startup& startup) {
   shell::Builder builder;
   builder.add_facility(shell::opener());
-  builder.manage(std::make_shared<commands::AppState>(std::make_unique<vpn::TunnelController>()));
+  builder.manage(initial_app_state());
   builder.set_handler(&commands::dispatch);
 
   BuiltConfig built;
