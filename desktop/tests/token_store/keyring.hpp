@@ -19,7 +19,7 @@ inline constexpr std::string_view kPrefix = "Secret Service error: ";
 // Shows whether a token leaks into an error text.
 inline constexpr std::string_view kTellTale = "tell-tale-Zq81";
 
-// Stateless, like every Secret Service store: the suites share one.
+// The store holds no state of its own: one serves every test.
 inline SecretServiceStore store;
 
 inline SecretService* service() {
@@ -28,7 +28,7 @@ inline SecretService* service() {
   ObjectPtr<SecretService> held(secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &raw));
   ErrorPtr error(raw);
   EXPECT_EQ(error, nullptr) << error->message;
-  return held.get();
+  return SECRET_SERVICE(held.get());
 }
 
 inline ItemListPtr entries(const char* target, const char* user) {
