@@ -2,9 +2,8 @@
 // reply out.
 #include <benchmark/benchmark.h>
 
-#include "commands/app_state.hpp"
 #include "commands/dispatcher.hpp"
-#include "lib.hpp"
+#include "initial_state.hpp"
 #include "shell/state_registry.hpp"
 
 namespace {

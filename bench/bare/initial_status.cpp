@@ -4,9 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "commands/app_state.hpp"
 #include "commands/dispatcher.hpp"
-#include "lib.hpp"
+#include "initial_state.hpp"
 #include "shell/state_registry.hpp"
 
 int main() {

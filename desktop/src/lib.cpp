@@ -7,14 +7,12 @@
 #include <optional>
 
 #include "app_config.hpp"
-#include "commands/app_state.hpp"
 #include "commands/dispatcher.hpp"
+#include "initial_state.hpp"
 #include "shell/builder.hpp"
 #include "shell/startup_marks.hpp"
 #include "startup_notice.hpp"
 #include "startup_thread.hpp"
-#include "token_store/platform.hpp"
-#include "vpn/windows/tunnel_controller.hpp"
 
 namespace orvane {
 
@@ -39,11 +37,6 @@ void build_into(const Startup& startup, BuiltConfig& built) {
 }
 
 }  // namespace
-
-std::shared_ptr<commands::AppState> initial_app_state() {
-  return std::make_shared<commands::AppState>(std::make_unique<vpn::TunnelController>(),
-                                              commands::token_store::platform_store());
-}
 
 Startup default_startup() {
   return {.build_config = &build_app_config, .run_on_thread = &orvane::run_on_thread};

@@ -3,25 +3,16 @@
 #include <cstddef>
 #include <expected>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "shell/config.hpp"
-
-namespace commands {
-struct AppState;
-}
 
 namespace orvane {
 
 // Assembles the application and runs it until its window is closed. A failure to start ends the
 // process with exit status 101, its reason on the standard error stream.
 void run();
-
-// The state start-up registers: the tunnel in its initial status, and the token store of the
-// platform this build is for.
-std::shared_ptr<commands::AppState> initial_app_state();
 
 // The configuration is built on a thread of its own with this stack.
 inline constexpr std::size_t kConfigStackBytes = std::size_t{8} * 1024 * 1024;
