@@ -2,17 +2,16 @@
 // reply out.
 #include <benchmark/benchmark.h>
 
-#include "commands/app_state.hpp"
 #include "commands/dispatcher.hpp"
+#include "initial_state.hpp"
 #include "shell/state_registry.hpp"
-#include "vpn/windows/tunnel_controller.hpp"
 
 namespace {
 
 const shell::StateRegistry& registry() {
   static const shell::StateRegistry states = [] {
     shell::StateRegistry made;
-    made.manage(std::make_shared<commands::AppState>(std::make_unique<vpn::TunnelController>()));
+    made.manage(orvane::initial_app_state());
     return made;
   }();
   return states;

@@ -12,6 +12,7 @@
 #include "commands/app_state.hpp"
 #include "commands/dispatcher.hpp"
 #include "shell/state_registry.hpp"
+#include "token_store/unavailable.hpp"
 #include "vpn/windows/tunnel_controller.hpp"
 
 namespace {
@@ -21,7 +22,10 @@ using shell::Json;
 const shell::StateRegistry& states() {
   static const shell::StateRegistry registry = [] {
     shell::StateRegistry made;
-    made.manage(std::make_shared<commands::AppState>(std::make_unique<vpn::TunnelController>()));
+    // No keyring: the store of builds that have none.
+    made.manage(std::make_shared<commands::AppState>(
+        std::make_unique<vpn::TunnelController>(),
+        std::make_unique<commands::token_store::UnavailableStore>()));
     return made;
   }();
   return registry;

@@ -4,14 +4,13 @@
 #include <memory>
 #include <string>
 
-#include "commands/app_state.hpp"
 #include "commands/dispatcher.hpp"
+#include "initial_state.hpp"
 #include "shell/state_registry.hpp"
-#include "vpn/windows/tunnel_controller.hpp"
 
 int main() {
   shell::StateRegistry states;
-  states.manage(std::make_shared<commands::AppState>(std::make_unique<vpn::TunnelController>()));
+  states.manage(orvane::initial_app_state());
   shell::Answer answer;
   shell::Invoke call{
       .command = "get_connection_status",

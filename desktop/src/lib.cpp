@@ -7,13 +7,12 @@
 #include <optional>
 
 #include "app_config.hpp"
-#include "commands/app_state.hpp"
 #include "commands/dispatcher.hpp"
+#include "initial_state.hpp"
 #include "shell/builder.hpp"
 #include "shell/startup_marks.hpp"
 #include "startup_notice.hpp"
 #include "startup_thread.hpp"
-#include "vpn/windows/tunnel_controller.hpp"
 
 namespace orvane {
 
@@ -46,7 +45,7 @@ Startup default_startup() {
 std::expected<void, std::string> start(const Startup& startup) {
   shell::Builder builder;
   builder.add_facility(shell::opener());
-  builder.manage(std::make_shared<commands::AppState>(std::make_unique<vpn::TunnelController>()));
+  builder.manage(initial_app_state());
   builder.set_handler(&commands::dispatch);
 
   BuiltConfig built;

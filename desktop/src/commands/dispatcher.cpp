@@ -14,7 +14,6 @@
 #include "commands/wire_json.hpp"
 #include "shell/arguments.hpp"
 #include "shell/state_registry.hpp"
-#include "token_store/token_store.hpp"
 
 namespace commands {
 
@@ -132,12 +131,13 @@ void run(Command command, std::string_view name, shell::Invoke& call) {
     case Command::save_secure_token: {
       auto token = arguments(call).text("token");
       if (!token) return call.reply.reject(token.error());
-      return answer(call.reply, token_store::save(*token));
+      return with_state(call, name,
+                        [&](AppState& state) { return state.token_store->save(*token); });
     }
     case Command::load_secure_token:
-      return answer(call.reply, token_store::load());
+      return with_state(call, name, [](AppState& state) { return state.token_store->load(); });
     case Command::delete_secure_token:
-      return answer(call.reply, token_store::remove());
+      return with_state(call, name, [](AppState& state) { return state.token_store->remove(); });
   }
 }
 

@@ -1,16 +1,17 @@
+#include "token_store/secret_service.hpp"
+
 #include <libsecret/secret.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <thread>
 
 #include "identity.hpp"
+#include "token_store/libsecret_owned.hpp"
 #include "token_store/secret_service_schema.hpp"
-#include "token_store/token_store.hpp"
 
 // The token lives in one item of the desktop's Secret Service, found by both attributes of our
 // schema. Every call runs on the window's thread, so each operation is bounded in time, and none
@@ -33,24 +34,6 @@ constexpr std::chrono::seconds kBound{3};
 // store, and of anything else on that bus, fails. No session token comes near this size.
 constexpr std::size_t kMaxTokenBytes = std::size_t{1024} * 1024;
 
-template <auto release>
-struct Releaser {
-  template <class T>
-  void operator()(T* handle) const {
-    release(handle);
-  }
-};
-struct ItemListReleaser {
-  void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
-};
-
-using ErrorPtr = std::unique_ptr<GError, Releaser<g_error_free>>;
-using CancellablePtr = std::unique_ptr<GCancellable, Releaser<g_object_unref>>;
-using ServicePtr = std::unique_ptr<SecretService, Releaser<g_object_unref>>;
-using ValuePtr = std::unique_ptr<SecretValue, Releaser<secret_value_unref>>;
-using AttributesPtr = std::unique_ptr<GHashTable, Releaser<g_hash_table_unref>>;
-using ItemListPtr = std::unique_ptr<GList, ItemListReleaser>;
-
 // Bounds the store calls of one operation. libsecret's synchronous calls wait 25 s for a stalled
 // daemon and forever for a prompt, and they iterate a main context of their own, so a timeout
 // source on the window's context would never run: a timer thread cancels them instead.
@@ -71,7 +54,7 @@ class Deadline {
     }
   }
 
-  CancellablePtr cancellable_;
+  ObjectPtr<GCancellable> cancellable_;
   std::mutex mutex_;
   std::condition_variable_any wake_;
   std::jthread timer_;  // declared last: stopped and joined before the members it uses go
@@ -120,9 +103,10 @@ bool is_refusal(const GError* error) {
   return false;
 }
 
-std::expected<ServicePtr, std::string> open_service(const Deadline& deadline) {
+std::expected<ObjectPtr<SecretService>, std::string> open_service(const Deadline& deadline) {
   GError* raw = nullptr;
-  ServicePtr service(secret_service_get_sync(SECRET_SERVICE_NONE, deadline.cancellable(), &raw));
+  ObjectPtr<SecretService> service(
+      secret_service_get_sync(SECRET_SERVICE_NONE, deadline.cancellable(), &raw));
   ErrorPtr error(raw);
   if (error) return failure(deadline, error.get());
   return service;
@@ -177,7 +161,7 @@ const SecretSchema kTokenSchema = {
     .reserved7 = nullptr,
 };
 
-std::expected<bool, std::string> save(std::string_view token) {
+std::expected<bool, std::string> SecretServiceStore::save(std::string_view token) {
   if (token.size() > kMaxTokenBytes) return false;
   Deadline deadline;
   // An explicit length keeps every byte, a NUL included; "" because an empty view may hold null.
@@ -194,7 +178,7 @@ std::expected<bool, std::string> save(std::string_view token) {
   return failure(deadline, error.get());
 }
 
-std::expected<std::optional<std::string>, std::string> load() {
+std::expected<std::optional<std::string>, std::string> SecretServiceStore::load() {
   Deadline deadline;
   // libsecret's lookup would prompt for a locked item and then answer "none" with no error.
   auto items = find_entries(deadline, SECRET_SEARCH_LOAD_SECRETS);
@@ -217,7 +201,7 @@ std::expected<std::optional<std::string>, std::string> load() {
   return std::nullopt;
 }
 
-std::expected<bool, std::string> remove() {
+std::expected<bool, std::string> SecretServiceStore::remove() {
   Deadline deadline;
   auto items = find_entries(deadline, SECRET_SEARCH_NONE);
   if (!items) return std::unexpected(std::move(items.error()));

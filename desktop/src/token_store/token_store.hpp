@@ -5,17 +5,23 @@
 #include <string>
 #include <string_view>
 
-// The session token, kept in the desktop's credential store. One implementation per platform,
-// chosen by the build. Every error is the text the page receives; none of them contains the token.
-namespace commands::token_store {
+namespace commands {
 
-// True when the entry was written (replacing any earlier one), false when the store refused it.
-std::expected<bool, std::string> save(std::string_view token);
+// Where the session token is kept: the desktop's credential store, outside the process, so an
+// implementation holds no copy of it. Every error is the text the page receives; none of them
+// contains the token.
+class TokenStore {
+ public:
+  virtual ~TokenStore() = default;
 
-// The saved token, or nothing when no entry exists.
-std::expected<std::optional<std::string>, std::string> load();
+  // True when the entry was written (replacing any earlier one), false when the store refused it.
+  virtual std::expected<bool, std::string> save(std::string_view token) = 0;
 
-// True when the entry is gone afterwards, whether or not it existed.
-std::expected<bool, std::string> remove();
+  // The saved token, or nothing when no entry exists.
+  virtual std::expected<std::optional<std::string>, std::string> load() = 0;
 
-}  // namespace commands::token_store
+  // True when the entry is gone afterwards, whether or not it existed.
+  virtual std::expected<bool, std::string> remove() = 0;
+};
+
+}  // namespace commands

@@ -3,10 +3,10 @@
 #include <wincred.h>
 
 #include <cstring>
-#include <memory>
 
+#include "shell/owned.hpp"
 #include "shell/windows_text.hpp"
-#include "token_store/token_store.hpp"
+#include "token_store/windows.hpp"
 
 // The token lives in the Windows credential manager as a generic credential whose secret is the
 // token in UTF-16LE, the form the manager keeps a password given as text.
@@ -18,10 +18,7 @@ constexpr const wchar_t* kTargetName = L"ORVANE_VPN_SESSION_TOKEN";
 constexpr const wchar_t* kUserName = L"vudoruruv";
 constexpr std::string_view kErrorPrefix = "Windows Credential Locker error: ";
 
-struct CredentialDeleter {
-  void operator()(CREDENTIALW* credential) const { CredFree(credential); }
-};
-using CredentialPtr = std::unique_ptr<CREDENTIALW, CredentialDeleter>;
+using CredentialPtr = shell::Owned<CREDENTIALW*, CredFree>;
 
 std::string locker_error(std::uint32_t code) {
   return std::string(kErrorPrefix) + shell::win32::os_error_text(code);
@@ -29,7 +26,7 @@ std::string locker_error(std::uint32_t code) {
 
 }  // namespace
 
-std::expected<bool, std::string> save(std::string_view token) {
+std::expected<bool, std::string> CredentialManagerStore::save(std::string_view token) {
   auto secret = shell::win32::to_utf16(token);
   if (!secret) return std::unexpected(locker_error(secret.error()));
   std::size_t secret_bytes = secret->size() * sizeof(wchar_t);
@@ -51,7 +48,7 @@ std::expected<bool, std::string> save(std::string_view token) {
   return CredWriteW(&credential, 0) != FALSE;
 }
 
-std::expected<std::optional<std::string>, std::string> load() {
+std::expected<std::optional<std::string>, std::string> CredentialManagerStore::load() {
   CREDENTIALW* found = nullptr;
   if (!CredReadW(kTargetName, CRED_TYPE_GENERIC, 0, &found)) {
     DWORD code = GetLastError();
@@ -73,7 +70,7 @@ std::expected<std::optional<std::string>, std::string> load() {
   return std::move(*token);
 }
 
-std::expected<bool, std::string> remove() {
+std::expected<bool, std::string> CredentialManagerStore::remove() {
   if (CredDeleteW(kTargetName, CRED_TYPE_GENERIC, 0)) return true;
   DWORD code = GetLastError();
   if (code == ERROR_NOT_FOUND) return true;

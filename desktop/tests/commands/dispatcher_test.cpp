@@ -4,6 +4,7 @@
 
 #include "commands/app_state.hpp"
 #include "commands/wire_json.hpp"
+#include "memory_token_store.hpp"
 #include "shell/state_registry.hpp"
 #include "throwing_backend.hpp"
 #include "vpn/windows/tunnel_controller.hpp"
@@ -21,7 +22,10 @@ struct Outcome {
 class DispatcherTest : public testing::Test {
  protected:
   DispatcherTest() {
-    states_.manage(std::make_shared<AppState>(std::make_unique<vpn::TunnelController>()));
+    auto store = std::make_unique<MemoryTokenStore>();
+    tokens_ = store.get();
+    states_.manage(
+        std::make_shared<AppState>(std::make_unique<vpn::TunnelController>(), std::move(store)));
   }
 
   static Outcome call_with(const shell::StateRegistry& states, std::string command,
@@ -68,6 +72,7 @@ class DispatcherTest : public testing::Test {
   }
 
   shell::StateRegistry states_;
+  MemoryTokenStore* tokens_;  // owned by the registered state
 };
 
 TEST_F(DispatcherTest, DeclinesEveryOtherName) {
@@ -80,12 +85,11 @@ TEST_F(DispatcherTest, DeclinesEveryOtherName) {
   }
 }
 
-// load_secure_token and delete_secure_token reach the desktop's real credential store: their tests
-// run on a private bus (token_store/, e2e), so that nothing here touches a user's saved token.
 TEST_F(DispatcherTest, RecognisesTheCommands) {
   for (std::string name :
        {"connect_tunnel", "disconnect_tunnel", "get_available_servers", "get_connection_status",
-        "get_connection_statistics", "get_system_diagnostics", "save_secure_token"}) {
+        "get_connection_statistics", "get_system_diagnostics", "save_secure_token",
+        "load_secure_token", "delete_secure_token"}) {
     auto outcome = call(name, Json::object());
     EXPECT_TRUE(outcome.recognised && outcome.answer) << name;
   }
@@ -151,17 +155,18 @@ TEST_F(DispatcherTest, ArgumentErrorsNameTheFirstFailingKey) {
   for (const auto& c : cases) {
     EXPECT_EQ(error(c.command, c.payload), c.error);
   }
-  // A refused connect leaves the tunnel untouched.
+  // A refused call reaches neither the tunnel nor the store.
   EXPECT_EQ(value("get_connection_status")["state"], "disconnected");
+  EXPECT_EQ(tokens_->saved, std::nullopt);
 }
 
 TEST_F(DispatcherTest, CommandsWithoutArgumentsIgnoreTheirPayload) {
   const shell::Payload payloads[] = {
       Json::object(),    Json(), Json(42), Json::array({1}), Json{{"serverId", 3}},
       shell::Bytes{0xff}};
-  for (std::string name :
-       {"get_available_servers", "get_system_diagnostics", "get_connection_status",
-        "get_connection_statistics", "disconnect_tunnel"}) {
+  for (std::string name : {"get_available_servers", "get_system_diagnostics",
+                           "get_connection_status", "get_connection_statistics",
+                           "disconnect_tunnel", "load_secure_token", "delete_secure_token"}) {
     auto expected = call(name).answer;
     for (const auto& payload : payloads) {
       auto outcome = call(name, payload);
@@ -239,11 +244,65 @@ TEST_F(DispatcherTest, DiagnosticsAreFixedTexts) {
   EXPECT_EQ(call("get_system_diagnostics").answer->json, json);
 }
 
+// The answers the page gets are the store's, as JSON: true or false, the token or null.
+TEST_F(DispatcherTest, TokenCommandsAnswerWhatTheStoreDid) {
+  struct Step {
+    std::string command;
+    Json payload;
+    std::string answer;
+  };
+  const std::string token("Z\xC3\xBCrich \"q\" \\ \t\0end", 19);
+  const Step steps[] = {
+      {"load_secure_token", Json::object(), "null"},
+      {"delete_secure_token", Json::object(), "true"},
+      {"save_secure_token", Json{{"token", "first"}}, "true"},
+      {"save_secure_token", Json{{"token", token}}, "true"},
+      {"load_secure_token", Json::object(),
+       R"("Z)"
+       "\xC3\xBC"
+       R"(rich \"q\" \\ \t\u0000end")"},
+      {"save_secure_token", Json{{"token", ""}}, "true"},
+      {"load_secure_token", Json::object(), R"("")"},
+      {"delete_secure_token", Json::object(), "true"},
+      {"load_secure_token", Json::object(), "null"},
+  };
+  for (const auto& step : steps) {
+    auto outcome = call(step.command, step.payload);
+    ASSERT_TRUE(outcome.answer) << step.command;
+    EXPECT_TRUE(outcome.answer->ok) << step.command;
+    EXPECT_EQ(outcome.answer->json, step.answer) << step.command;
+  }
+
+  ASSERT_EQ(value("save_secure_token", Json{{"token", token}}), true);
+  EXPECT_EQ(tokens_->saved, token) << "every byte reaches the store";
+  tokens_->refuses = true;
+  EXPECT_EQ(call("save_secure_token", Json{{"token", "refused"}}).answer->json, "false");
+  EXPECT_EQ(tokens_->saved, token);
+}
+
+// The page sees the store's own text, and a failing store loses nothing already saved.
+TEST_F(DispatcherTest, AStoreErrorReachesThePageAsItsText) {
+  ASSERT_EQ(value("save_secure_token", Json{{"token", "kept"}}), true);
+  const std::string failure = "Secret Service error: the collection holding the token is locked";
+  tokens_->failure = failure;
+  for (std::string name : {"save_secure_token", "load_secure_token", "delete_secure_token"}) {
+    auto outcome = call(name, Json{{"token", "other"}});
+    ASSERT_TRUE(outcome.answer) << name;
+    EXPECT_FALSE(outcome.answer->ok) << name;
+    EXPECT_EQ(outcome.answer->json, Json(failure).dump()) << name;
+  }
+  tokens_->failure.reset();
+  EXPECT_EQ(value("load_secure_token"), "kept");
+}
+
 TEST_F(DispatcherTest, StateCommandsNeedTheRegisteredState) {
   shell::StateRegistry empty;
-  for (std::string name : {"connect_tunnel", "disconnect_tunnel", "get_connection_status",
-                           "get_connection_statistics"}) {
-    auto outcome = call_with(empty, name, servers());
+  Json arguments = servers();
+  arguments["token"] = "t";
+  for (std::string name :
+       {"connect_tunnel", "disconnect_tunnel", "get_connection_status", "get_connection_statistics",
+        "save_secure_token", "load_secure_token", "delete_secure_token"}) {
+    auto outcome = call_with(empty, name, arguments);
     ASSERT_TRUE(outcome.recognised && outcome.answer && !outcome.answer->ok);
     auto text = Json::parse(outcome.answer->json).get<std::string>();
     EXPECT_NE(text.find("`state`"), std::string::npos) << text;
@@ -256,7 +315,8 @@ TEST_F(DispatcherTest, StateCommandsNeedTheRegisteredState) {
 
 TEST_F(DispatcherTest, AThrowingBodyIsAnsweredAndPoisonsTheTunnel) {
   shell::StateRegistry broken;
-  broken.manage(std::make_shared<AppState>(std::make_unique<ThrowingBackend>()));
+  broken.manage(std::make_shared<AppState>(std::make_unique<ThrowingBackend>(),
+                                           std::make_unique<MemoryTokenStore>()));
   auto thrown = call_with(broken, "connect_tunnel", servers());
   ASSERT_TRUE(thrown.recognised && thrown.answer && !thrown.answer->ok);
   EXPECT_EQ(Json::parse(thrown.answer->json), "command connect_tunnel failed: backend broke");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/tunnel_commands.hpp"
+#include "token_store/unavailable.hpp"
 #include "vpn/windows/tunnel_controller.hpp"
 
 namespace commands {
@@ -55,7 +56,8 @@ bool is_whole(const ConnectionStatus& status) {
 }
 
 TEST(TunnelStress, CommandsFromManyThreadsSeeWholeStatuses) {
-  AppState state(std::make_unique<vpn::TunnelController>());
+  AppState state(std::make_unique<vpn::TunnelController>(),
+                 std::make_unique<token_store::UnavailableStore>());
   std::atomic<int> faults = 0;
   run_together([&](int thread) {
     for (int round = 0; round < kRounds; ++round) {
@@ -96,7 +98,8 @@ class BreaksOnce final : public vpn::TunnelBackend {
 };
 
 TEST(TunnelStress, ABackendThatThrowsMidRunPoisonsEveryLaterCall) {
-  AppState state(std::make_unique<BreaksOnce>(kThreads * kRounds / 2));
+  AppState state(std::make_unique<BreaksOnce>(kThreads * kRounds / 2),
+                 std::make_unique<token_store::UnavailableStore>());
   std::atomic<int> thrown = 0;
   std::atomic<int> faults = 0;
   run_together([&](int thread) {

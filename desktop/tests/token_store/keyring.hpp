@@ -1,17 +1,17 @@
-// What the tests of the token store against a real keyring share: owners for libsecret's objects,
-// the keyring's own view of the token's entries, and a save followed by a load. Each suite needs
-// an environment of its own (scripts/with-keyring), so each is a file and a process of its own.
+// What the tests of the token store against a real keyring share: the store, the keyring's own
+// view of the token's entries, and a save followed by a load. Each suite needs an environment of
+// its own (scripts/with-keyring), so each is a file and a process of its own.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
 
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "token_store/libsecret_owned.hpp"
+#include "token_store/secret_service.hpp"
 #include "token_store/secret_service_schema.hpp"
-#include "token_store/token_store.hpp"
 
 namespace commands::token_store {
 
@@ -19,25 +19,13 @@ inline constexpr std::string_view kPrefix = "Secret Service error: ";
 // Shows whether a token leaks into an error text.
 inline constexpr std::string_view kTellTale = "tell-tale-Zq81";
 
-template <auto release>
-struct Releaser {
-  template <class T>
-  void operator()(T* handle) const {
-    release(handle);
-  }
-};
-struct ItemListReleaser {
-  void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
-};
-using ErrorPtr = std::unique_ptr<GError, Releaser<g_error_free>>;
-using ObjectPtr = std::unique_ptr<void, Releaser<g_object_unref>>;
-using ItemListPtr = std::unique_ptr<GList, ItemListReleaser>;
-using AttributesPtr = std::unique_ptr<GHashTable, Releaser<g_hash_table_unref>>;
+// The store holds no state of its own: one serves every test.
+inline SecretServiceStore store;
 
 inline SecretService* service() {
   GError* raw = nullptr;
   // The shared instance: released at exit by libsecret itself.
-  ObjectPtr held(secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &raw));
+  ObjectPtr<SecretService> held(secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &raw));
   ErrorPtr error(raw);
   EXPECT_EQ(error, nullptr) << error->message;
   return SECRET_SERVICE(held.get());
@@ -59,9 +47,9 @@ inline ItemListPtr token_entries() {
 }
 
 inline std::string saved(std::string_view token) {
-  auto result = save(token);
+  auto result = store.save(token);
   EXPECT_TRUE(result.has_value() && *result) << (result ? "refused" : result.error());
-  auto loaded = load();
+  auto loaded = store.load();
   if (!loaded) return "load failed: " + loaded.error();
   return loaded->value_or("load found nothing");
 }

@@ -18,8 +18,8 @@ constexpr std::string_view kLocked =
 
 void lock_default_collection() {
   GError* raw = nullptr;
-  ObjectPtr collection(secret_collection_for_alias_sync(service(), SECRET_COLLECTION_DEFAULT,
-                                                        SECRET_COLLECTION_NONE, nullptr, &raw));
+  ObjectPtr<SecretCollection> collection(secret_collection_for_alias_sync(
+      service(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &raw));
   ErrorPtr error(raw);
   ASSERT_EQ(error, nullptr) << error->message;
   GList objects{.data = collection.get(), .next = nullptr, .prev = nullptr};
@@ -33,9 +33,9 @@ TEST(LockedCollection, IsAnErrorAndKeepsTheEntry) {
   ASSERT_EQ(saved(token), token);
   lock_default_collection();
 
-  EXPECT_EQ(load(), std::unexpected(std::string(kLocked)));
-  EXPECT_EQ(remove(), std::unexpected(std::string(kLocked)));
-  auto result = save(token);
+  EXPECT_EQ(store.load(), std::unexpected(std::string(kLocked)));
+  EXPECT_EQ(store.remove(), std::unexpected(std::string(kLocked)));
+  auto result = store.save(token);
   ASSERT_FALSE(result.has_value());
   EXPECT_THAT(result.error(), StartsWith(kPrefix));
   EXPECT_THAT(result.error(), Not(HasSubstr(kTellTale)));

@@ -20,7 +20,7 @@ TEST(NoSecretService, EveryCallSaysSoAtOnce) {
       "Secret Service error: The name org.freedesktop.secrets was not provided by any .service "
       "files";
   for (const std::string& error :
-       {error_of(save(kTellTale)), error_of(load()), error_of(remove())}) {
+       {error_of(store.save(kTellTale)), error_of(store.load()), error_of(store.remove())}) {
     EXPECT_EQ(error, expected);
   }
 }

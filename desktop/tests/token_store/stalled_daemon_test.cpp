@@ -12,21 +12,20 @@ namespace {
 constexpr std::string_view kNoAnswer =
     "Secret Service error: no answer from the Secret Service within 3 seconds";
 
-using VariantPtr = std::unique_ptr<GVariant, Releaser<g_variant_unref>>;
+using VariantPtr = shell::Owned<GVariant*, g_variant_unref>;
 
 pid_t secret_service_pid() {
   GError* raw = nullptr;
-  ObjectPtr bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
+  ObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
   ErrorPtr error(raw);
   if (error) {
     ADD_FAILURE() << error->message;
     return 0;
   }
   VariantPtr reply(g_dbus_connection_call_sync(
-      G_DBUS_CONNECTION(bus.get()), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-      "org.freedesktop.DBus", "GetConnectionUnixProcessID",
-      g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(u)"),
-      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &raw));
+      bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+      "GetConnectionUnixProcessID", g_variant_new("(s)", "org.freedesktop.secrets"),
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &raw));
   error.reset(raw);
   if (error) {
     ADD_FAILURE() << error->message;
@@ -56,12 +55,12 @@ TEST(StalledDaemon, EveryCallEndsWithABoundedError) {
     // The first call is also the first contact with the service: connecting must be bounded too.
     StoppedProcess stopped(daemon);
     const std::string token = std::string(kTellTale) + "-stalled";
-    EXPECT_EQ(save(token), std::unexpected(std::string(kNoAnswer)));
-    EXPECT_EQ(load(), std::unexpected(std::string(kNoAnswer)));
-    EXPECT_EQ(remove(), std::unexpected(std::string(kNoAnswer)));
+    EXPECT_EQ(store.save(token), std::unexpected(std::string(kNoAnswer)));
+    EXPECT_EQ(store.load(), std::unexpected(std::string(kNoAnswer)));
+    EXPECT_EQ(store.remove(), std::unexpected(std::string(kNoAnswer)));
   }
   EXPECT_EQ(saved("after the stall"), "after the stall");
-  EXPECT_EQ(remove(), true);
+  EXPECT_EQ(store.remove(), true);
 }
 
 }  // namespace

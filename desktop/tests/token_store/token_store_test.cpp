@@ -14,7 +14,7 @@ namespace {
 using testing::StartsWith;
 
 constexpr std::size_t kMaxTokenBytes = 1024 * 1024;
-using TextPtr = std::unique_ptr<gchar, Releaser<g_free>>;
+using TextPtr = shell::Owned<gchar*, g_free>;
 
 void store_foreign(const char* target, const char* user, const char* secret) {
   GError* raw = nullptr;
@@ -71,15 +71,15 @@ TEST(TokenStore, SaveReplacesTheOneEntry) {
 }
 
 TEST(TokenStore, LoadAndRemoveWithNoEntry) {
-  ASSERT_EQ(remove(), true);
-  EXPECT_EQ(load(), std::nullopt);
-  EXPECT_EQ(remove(), true);
+  ASSERT_EQ(store.remove(), true);
+  EXPECT_EQ(store.load(), std::nullopt);
+  EXPECT_EQ(store.remove(), true);
 }
 
 TEST(TokenStore, RemoveDeletesTheEntry) {
   ASSERT_EQ(saved("to be removed"), "to be removed");
-  EXPECT_EQ(remove(), true);
-  EXPECT_EQ(load(), std::nullopt);
+  EXPECT_EQ(store.remove(), true);
+  EXPECT_EQ(store.load(), std::nullopt);
   EXPECT_EQ(g_list_length(token_entries().get()), 0u);
 }
 
@@ -87,11 +87,11 @@ TEST(TokenStore, RemoveDeletesTheEntry) {
 TEST(TokenStore, LeavesEntriesThatShareOneAttribute) {
   store_foreign("ORVANE_VPN_SESSION_TOKEN", "someone-else", "theirs-1");
   store_foreign("ANOTHER_TARGET", "vudoruruv", "theirs-2");
-  ASSERT_EQ(remove(), true);
-  EXPECT_EQ(load(), std::nullopt);
+  ASSERT_EQ(store.remove(), true);
+  EXPECT_EQ(store.load(), std::nullopt);
 
   EXPECT_EQ(saved("ours"), "ours");
-  EXPECT_EQ(remove(), true);
+  EXPECT_EQ(store.remove(), true);
 
   EXPECT_EQ(g_list_length(entries("ORVANE_VPN_SESSION_TOKEN", "someone-else").get()), 1u);
   EXPECT_EQ(g_list_length(entries("ANOTHER_TARGET", "vudoruruv").get()), 1u);
@@ -102,24 +102,23 @@ TEST(TokenStore, AStoredTokenThatIsNotUtf8IsAnError) {
   for (const std::string& bytes :
        {std::string("ab\xff"), std::string("\xc3"), std::string("a\0\xed\xa0\x80", 5)}) {
     GError* raw = nullptr;
-    std::unique_ptr<SecretValue, Releaser<secret_value_unref>> value(
-        secret_value_new(bytes.data(), static_cast<gssize>(bytes.size()), "text/plain"));
+    ValuePtr value(secret_value_new(bytes.data(), static_cast<gssize>(bytes.size()), "text/plain"));
     EXPECT_TRUE(secret_password_store_binary_sync(
         &kTokenSchema, SECRET_COLLECTION_DEFAULT, "planted", value.get(), nullptr, &raw, "target",
         "ORVANE_VPN_SESSION_TOKEN", "user", "vudoruruv", static_cast<const char*>(nullptr)));
     ErrorPtr error(raw);
     EXPECT_EQ(error, nullptr) << error->message;
-    EXPECT_EQ(load(),
+    EXPECT_EQ(store.load(),
               std::unexpected(std::string(kPrefix) + "the stored token is not valid UTF-8"));
   }
-  EXPECT_EQ(remove(), true);
+  EXPECT_EQ(store.remove(), true);
 }
 
 // Past the bus's message limit the bus drops the connection, and the process's session bus would
 // stay closed for good; the store refuses such a token instead and keeps working.
 TEST(TokenStore, RefusesATokenTooLargeForTheBus) {
   for (std::size_t size : {kMaxTokenBytes + 1, std::size_t{40} << 20}) {
-    EXPECT_EQ(save(std::string(size, 'x')), false) << size;
+    EXPECT_EQ(store.save(std::string(size, 'x')), false) << size;
   }
   EXPECT_EQ(saved("still working"), "still working");
 }

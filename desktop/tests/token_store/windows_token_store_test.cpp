@@ -6,23 +6,20 @@
 
 #include <cctype>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "token_store/token_store.hpp"
+#include "shell/owned.hpp"
+#include "token_store/windows.hpp"
 
 namespace {
 
 using namespace std::string_literals;
-namespace token_store = commands::token_store;
+using commands::token_store::CredentialManagerStore;
 
 constexpr wchar_t kTarget[] = L"ORVANE_VPN_SESSION_TOKEN";
 
-struct CredentialDeleter {
-  void operator()(CREDENTIALW* credential) const { CredFree(credential); }
-};
-using CredentialPtr = std::unique_ptr<CREDENTIALW, CredentialDeleter>;
+using CredentialPtr = shell::Owned<CREDENTIALW*, CredFree>;
 
 CredentialPtr read_entry() {
   CREDENTIALW* found = nullptr;
@@ -56,18 +53,20 @@ std::string locker_error(DWORD code) {
   return "Windows Credential Locker error: " + message + " (os error " + std::to_string(code) + ")";
 }
 
-// What load answered, in one comparable and printable text.
-std::string loaded() {
-  auto token = token_store::load();
-  if (!token) return "error: " + token.error();
-  if (!*token) return "no token";
-  return "token: " + **token;
-}
-
 class WindowsTokenStore : public testing::Test {
  protected:
   void SetUp() override { CredDeleteW(kTarget, CRED_TYPE_GENERIC, 0); }
   void TearDown() override { CredDeleteW(kTarget, CRED_TYPE_GENERIC, 0); }
+
+  // What load answered, in one comparable and printable text.
+  std::string loaded() {
+    auto token = store.load();
+    if (!token) return "error: " + token.error();
+    if (!*token) return "no token";
+    return "token: " + **token;
+  }
+
+  CredentialManagerStore store;
 };
 
 TEST_F(WindowsTokenStore, RoundTripsTokensAsUtf16WithoutTerminator) {
@@ -85,7 +84,7 @@ TEST_F(WindowsTokenStore, RoundTripsTokensAsUtf16WithoutTerminator) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(token_store::save(c.token), true);
+    ASSERT_EQ(store.save(c.token), true);
 
     auto entry = read_entry();
     ASSERT_TRUE(entry);
@@ -102,26 +101,26 @@ TEST_F(WindowsTokenStore, RoundTripsTokensAsUtf16WithoutTerminator) {
 }
 
 TEST_F(WindowsTokenStore, SecondSaveReplacesTheEntry) {
-  ASSERT_EQ(token_store::save("first token, the longer one"), true);
-  ASSERT_EQ(token_store::save("second"), true);
+  ASSERT_EQ(store.save("first token, the longer one"), true);
+  ASSERT_EQ(store.save("second"), true);
   EXPECT_EQ(loaded(), "token: second");
 }
 
 TEST_F(WindowsTokenStore, NoEntryLoadsNothingAndDeletesCleanly) {
   EXPECT_EQ(loaded(), "no token");
-  EXPECT_EQ(token_store::remove(), true);
+  EXPECT_EQ(store.remove(), true);
 
-  ASSERT_EQ(token_store::save("short-lived"), true);
-  EXPECT_EQ(token_store::remove(), true);
+  ASSERT_EQ(store.save("short-lived"), true);
+  EXPECT_EQ(store.remove(), true);
   EXPECT_FALSE(read_entry());
   EXPECT_EQ(loaded(), "no token");
-  EXPECT_EQ(token_store::remove(), true);
+  EXPECT_EQ(store.remove(), true);
 }
 
 TEST_F(WindowsTokenStore, TextThatIsNotUtf8IsRefusedWithTheSystemMessageAndKeepsTheEntry) {
-  ASSERT_EQ(token_store::save("kept"), true);
+  ASSERT_EQ(store.save("kept"), true);
 
-  auto saved = token_store::save("\xff\xfe broken");
+  auto saved = store.save("\xff\xfe broken");
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error(), locker_error(ERROR_NO_UNICODE_TRANSLATION));
   EXPECT_EQ(saved.error().find("broken"), std::string::npos);
@@ -142,7 +141,7 @@ TEST_F(WindowsTokenStore, EntryThatIsNotUtf16TextLoadsAsAnError) {
     SCOPED_TRACE(c.name);
     write_raw_entry(c.secret);
     EXPECT_EQ(loaded(), "error: " + locker_error(c.error));
-    EXPECT_EQ(token_store::remove(), true);
+    EXPECT_EQ(store.remove(), true);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/tunnel_commands.hpp"
+#include "token_store/unavailable.hpp"
 
 namespace commands {
 namespace {
@@ -11,7 +12,8 @@ constexpr std::string_view kNotConfigured =
     "VPN server not configured. Please deploy an Orvane VPN server first.";
 
 AppState fresh_state() {
-  return AppState(std::make_unique<vpn::TunnelController>());
+  return AppState(std::make_unique<vpn::TunnelController>(),
+                  std::make_unique<token_store::UnavailableStore>());
 }
 
 TEST(TunnelController, StartsDisconnectedWithZeroCounters) {
