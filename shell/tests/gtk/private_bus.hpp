@@ -70,15 +70,17 @@ inline CallResult call(GDBusConnection* client, const std::string& destination, 
 // One test's bus, up from set-up to tear-down, with the test's own client on it.
 class PrivateBusTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    bus_.reset(g_test_dbus_new(G_TEST_DBUS_NONE));
-    g_test_dbus_up(bus_.get());
-    client = connect_to(g_test_dbus_get_bus_address(bus_.get()));
-    ASSERT_TRUE(client);
-  }
+  void SetUp() override { start_bus(); }
   void TearDown() override {
     client.reset();
     g_test_dbus_down(bus_.get());
+  }
+
+  // Stops the bus, dropping every connection to it, and starts another at a new address.
+  void restart_bus() {
+    client.reset();
+    g_test_dbus_down(bus_.get());
+    start_bus();
   }
 
   const char* address() const { return g_test_dbus_get_bus_address(bus_.get()); }
@@ -86,6 +88,13 @@ class PrivateBusTest : public ::testing::Test {
   GObjectPtr<GDBusConnection> client;
 
  private:
+  void start_bus() {
+    bus_.reset(g_test_dbus_new(G_TEST_DBUS_NONE));
+    g_test_dbus_up(bus_.get());
+    client = connect_to(g_test_dbus_get_bus_address(bus_.get()));
+    ASSERT_TRUE(client);
+  }
+
   GObjectPtr<GTestDBus> bus_;
 };
 

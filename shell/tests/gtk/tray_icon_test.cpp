@@ -150,6 +150,22 @@ TEST_F(TrayIconTest, AnIconRegistersWhenAWatcherComesAgainWhenItComesBackAndGive
   EXPECT_TRUE(until([&] { return !has_owner(name); }));
 }
 
+// The shared session connection would end the process here; the icon's own connects again.
+TEST_F(TrayIconTest, AnIconWhoseBusGoesConnectsToTheNextOneAndRegistersThere) {
+  const auto icon = make_icon();
+  std::string name;
+  {
+    const StandInWatcher first(address(), 0);
+    ASSERT_TRUE(until([&] { return first.registered.size() == 1; }));
+    name = first.registered[0];
+    restart_bus();
+  }
+  const StandInWatcher next(address(), 0);
+  ASSERT_TRUE(until([&] { return next.registered.size() == 1; }));
+  EXPECT_EQ(next.registered[0], name);
+  EXPECT_EQ(item_property(name, "Id"), "(<'vpn'>,)");
+}
+
 // A watcher may take its name before it is ready to answer on it.
 TEST_F(TrayIconTest, ARefusedRegistrationIsSentAgainUntilTheWatcherTakesIt) {
   const StandInWatcher watcher(address(), 2);
