@@ -77,7 +77,7 @@ constexpr const char* kIntrospection = R"xml(<node>
 </node>)xml";
 
 // The properties an entry may have or lack, so that a change that drops one says so.
-constexpr std::array<std::string_view, 2> kOptional = {"icon-data", "shortcut"};
+constexpr std::array kOptional = {"icon-data", "shortcut"};
 
 GVariantPtr shortcut(const Accelerator& accelerator) {
   GVariantBuilder keys;
@@ -177,10 +177,9 @@ void TrayMenu::changed(const MenuItem& item) {
     const GVariantPtr props = properties(entries_[at->second]);
     GVariantBuilder gone;
     g_variant_builder_init(&gone, G_VARIANT_TYPE("as"));
-    for (const auto name : kOptional) {
-      const std::string key(name);
-      if (!GVariantPtr(g_variant_lookup_value(props.get(), key.c_str(), nullptr))) {
-        g_variant_builder_add(&gone, "s", key.c_str());
+    for (const char* name : kOptional) {
+      if (!GVariantPtr(g_variant_lookup_value(props.get(), name, nullptr))) {
+        g_variant_builder_add(&gone, "s", name);
       }
     }
     g_variant_builder_add(&updated, "(i@a{sv})", at->second, props.get());
