@@ -90,9 +90,9 @@ struct TrayBus::Session {
 
   static void on_registered(GObject* source, GAsyncResult* result, gpointer held) {
     GError* raw_error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error);
-    GErrorPtr error(raw_error);
-    if (reply != nullptr) g_variant_unref(reply);
+    const GVariantPtr reply(
+        g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error));
+    const GErrorPtr error(raw_error);
     Session& session = of(held);
     --session.pending;
     if (session.closing && session.pending == 0) {

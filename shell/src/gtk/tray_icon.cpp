@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <array>
-#include <string_view>
+#include <functional>
 
 namespace shell::gtk {
 
@@ -41,11 +41,6 @@ constexpr const char* kIntrospection = R"xml(<node>
   </interface>
 </node>)xml";
 
-GDBusInterfaceInfo* interface_info() {
-  static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-  return node->interfaces[0];
-}
-
 // One pixmap as the protocol carries it: ARGB32 in network byte order.
 void add_pixmap(GVariantBuilder& builder, const GdkPixbuf* pixbuf) {
   const int width = gdk_pixbuf_get_width(pixbuf);
@@ -70,10 +65,10 @@ void add_pixmap(GVariantBuilder& builder, const GdkPixbuf* pixbuf) {
 
 // The icon at the sizes a tray draws, each scaled to fit its side, and the picture itself only
 // where it is no larger than the largest: whatever the page's picture, the message stays small.
-GVariant* pixmaps(const std::shared_ptr<const Image>& icon) {
+GVariantPtr pixmaps(const std::shared_ptr<const Image>& icon) {
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
-  if (!icon) return g_variant_builder_end(&builder);
+  if (!icon) return own_variant(g_variant_builder_end(&builder));
   GObjectPtr<GdkPixbuf> picture(gdk_pixbuf_new_from_data(icon->rgba.data(), GDK_COLORSPACE_RGB,
                                                          TRUE, 8, icon->width, icon->height,
                                                          icon->width * 4, nullptr, nullptr));
@@ -87,7 +82,11 @@ GVariant* pixmaps(const std::shared_ptr<const Image>& icon) {
     if (scaled) add_pixmap(builder, scaled.get());
   }
   if (longest <= kIconSides.back()) add_pixmap(builder, picture.get());
-  return g_variant_builder_end(&builder);
+  return own_variant(g_variant_builder_end(&builder));
+}
+
+GVariantPtr text(const std::string& value) {
+  return own_variant(g_variant_new_string(value.c_str()));
 }
 
 std::string next_name() {
@@ -109,6 +108,15 @@ TrayIcon::TrayIcon(const Tray& tray, Resources& resources, std::function<void()>
       activate_(std::move(activate)),
       name_(next_name()),
       menu_(resources, kMenuPath),
+      item_(kIntrospection, kItemPath,
+            {{"Activate", std::bind_front(&TrayIcon::activated, this)},
+             {"SecondaryActivate", std::bind_front(&TrayIcon::clicked, this, "Middle")},
+             {"ContextMenu", std::bind_front(&TrayIcon::clicked, this, "Right")},
+             {"Scroll",
+              [](DBusCall& call) {
+                call.reply();
+              }}},
+            std::bind_front(&TrayIcon::property, this)),
       tray_bus_(name_, [this](GDBusConnection* bus) { connected(bus); }, [this] { lost(); }) {
   shown_menu_ = tray_.menu.get();
   menu_.show(tray_.menu);
@@ -119,21 +127,13 @@ TrayIcon::~TrayIcon() {
 }
 
 void TrayIcon::connected(GDBusConnection* bus) {
-  bus_ = bus;
-  static const GDBusInterfaceVTable vtable{.method_call = &TrayIcon::on_method,
-                                           .get_property = &TrayIcon::on_property,
-                                           .set_property = nullptr,
-                                           .padding = {}};
-  registration_ = g_dbus_connection_register_object(bus, kItemPath, interface_info(), &vtable, this,
-                                                    nullptr, nullptr);
+  item_.attach(bus);
   menu_.attach(bus);
 }
 
 void TrayIcon::lost() {
-  if (registration_ != 0) g_dbus_connection_unregister_object(bus_, registration_);
-  registration_ = 0;
+  item_.attach(nullptr);
   menu_.attach(nullptr);
-  bus_ = nullptr;
 }
 
 void TrayIcon::menu_changed(const MenuItem& item) {
@@ -144,67 +144,52 @@ void TrayIcon::refresh() {
   if (shown_menu_ != tray_.menu.get()) {
     shown_menu_ = tray_.menu.get();
     menu_.show(tray_.menu);
-    emit("NewMenu");
+    item_.emit("NewMenu");
   }
-  emit("NewIcon");
-  emit("NewToolTip");
-  emit("NewTitle");
-  emit("NewStatus", g_variant_new("(s)", tray_.visible ? "Active" : "Passive"));
+  item_.emit("NewIcon");
+  item_.emit("NewToolTip");
+  item_.emit("NewTitle");
+  item_.emit("NewStatus", own_variant(g_variant_new("(s)", status())));
 }
 
-void TrayIcon::emit(const char* signal, GVariant* parameters) {
-  if (bus_ == nullptr) {
-    if (parameters != nullptr) g_variant_unref(g_variant_ref_sink(parameters));
-    return;
-  }
-  g_dbus_connection_emit_signal(bus_, nullptr, kItemPath, kInterface, signal, parameters, nullptr);
-}
-
-GVariant* TrayIcon::on_property(GDBusConnection* /*bus*/, const gchar* /*sender*/,
-                                const gchar* /*path*/, const gchar* /*interface*/,
-                                const gchar* property, GError** /*error*/, gpointer self) {
-  const auto& icon = *static_cast<TrayIcon*>(self);
-  const Tray& tray = icon.tray_;
-  const std::string_view name(property);
-  if (name == "Category") return g_variant_new_string("ApplicationStatus");
-  if (name == "Id") return g_variant_new_string(tray.id.c_str());
-  if (name == "Title") return g_variant_new_string(tray.title.value_or("").c_str());
-  if (name == "Status") return g_variant_new_string(tray.visible ? "Active" : "Passive");
-  if (name == "WindowId") return g_variant_new_int32(0);
-  if (name == "IconName") return g_variant_new_string("");
-  if (name == "IconPixmap") return pixmaps(tray.icon);
+GVariantPtr TrayIcon::property(std::string_view name) const {
+  if (name == "Category") return text("ApplicationStatus");
+  if (name == "Id") return text(tray_.id);
+  if (name == "Title") return text(tray_.title.value_or(""));
+  if (name == "Status") return text(status());
+  if (name == "WindowId") return own_variant(g_variant_new_int32(0));
+  if (name == "IconName") return text("");
+  if (name == "IconPixmap") return pixmaps(tray_.icon);
   if (name == "ToolTip") {
-    return g_variant_new("(s@a(iiay)ss)", "", pixmaps(nullptr), tray.tooltip.value_or("").c_str(),
-                         "");
+    return own_variant(g_variant_new("(s@a(iiay)ss)", "", pixmaps(nullptr).get(),
+                                     tray_.tooltip.value_or("").c_str(), ""));
   }
-  if (name == "ItemIsMenu") return g_variant_new_boolean(tray.menu && tray.menu_on_left_click);
-  if (name == "Menu") return g_variant_new_object_path(tray.menu ? kMenuPath : "/");
+  if (name == "ItemIsMenu") return own_variant(g_variant_new_boolean(menu_opens()));
+  if (name == "Menu") return own_variant(g_variant_new_object_path(tray_.menu ? kMenuPath : "/"));
   return nullptr;
 }
 
-void TrayIcon::on_method(GDBusConnection* /*bus*/, const gchar* /*sender*/, const gchar* /*path*/,
-                         const gchar* /*interface*/, const gchar* method, GVariant* parameters,
-                         GDBusMethodInvocation* invocation, gpointer self) {
-  auto& icon = *static_cast<TrayIcon*>(self);
-  const std::string_view name(method);
-  // Answered first: what the click sets off may take the icon away.
-  g_dbus_method_invocation_return_value(invocation, nullptr);
-  if (name == "Activate") {
-    const bool menu_opens = icon.tray_.menu && icon.tray_.menu_on_left_click;
-    const auto activate = icon.activate_;
-    icon.clicked("Left", parameters);
-    if (!menu_opens) activate();
-  } else if (name == "SecondaryActivate") {
-    icon.clicked("Middle", parameters);
-  } else if (name == "ContextMenu") {
-    icon.clicked("Right", parameters);
-  }
+const char* TrayIcon::status() const {
+  return tray_.visible ? "Active" : "Passive";
 }
 
-void TrayIcon::clicked(const char* button, GVariant* parameters) {
+bool TrayIcon::menu_opens() const {
+  return tray_.menu && tray_.menu_on_left_click;
+}
+
+void TrayIcon::activated(DBusCall& call) {
+  const bool menu_opens = this->menu_opens();
+  const auto activate = activate_;
+  clicked("Left", call);
+  if (!menu_opens) activate();
+}
+
+void TrayIcon::clicked(const char* button, DBusCall& call) {
   gint32 x = 0;
   gint32 y = 0;
-  g_variant_get(parameters, "(ii)", &x, &y);
+  g_variant_get(call.parameters(), "(ii)", &x, &y);
+  // Answered first: what the click sets off may take the icon away.
+  call.reply();
   resources_.tray_event(tray_, Json{{"type", "Click"},
                                     {"button", button},
                                     {"buttonState", "Up"},

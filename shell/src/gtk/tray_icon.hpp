@@ -6,7 +6,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "dbus_object.hpp"
 #include "shell/objects.hpp"
 #include "shell/resources.hpp"
 #include "tray_bus.hpp"
@@ -37,14 +39,12 @@ class TrayIcon final : public NativeTray {
 
   void connected(GDBusConnection* bus);
   void lost();
-  static void on_method(GDBusConnection* bus, const gchar* sender, const gchar* path,
-                        const gchar* interface, const gchar* method, GVariant* parameters,
-                        GDBusMethodInvocation* invocation, gpointer self);
-  static GVariant* on_property(GDBusConnection* bus, const gchar* sender, const gchar* path,
-                               const gchar* interface, const gchar* property, GError** error,
-                               gpointer self);
-  void clicked(const char* button, GVariant* parameters);
-  void emit(const char* signal, GVariant* parameters = nullptr);
+  GVariantPtr property(std::string_view name) const;
+  const char* status() const;
+  // Whether the tray opens the menu on the primary click, rather than asking the icon.
+  bool menu_opens() const;
+  void activated(DBusCall& call);
+  void clicked(const char* button, DBusCall& call);
 
   const Tray& tray_;
   Resources& resources_;
@@ -52,8 +52,7 @@ class TrayIcon final : public NativeTray {
   std::string name_;
   TrayMenu menu_;
   const MenuItem* shown_menu_ = nullptr;
-  GDBusConnection* bus_ = nullptr;  // the TrayBus's, while connected
-  guint registration_ = 0;
+  DBusObject item_;
   TrayBus tray_bus_;  // last: it calls back into the members above
 };
 

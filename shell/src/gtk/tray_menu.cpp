@@ -2,9 +2,12 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <array>
-#include <deque>
+#include <functional>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "shell/menu_activation.hpp"
 #include "shell/menu_shape.hpp"
@@ -14,7 +17,6 @@ namespace shell::gtk {
 
 namespace {
 
-constexpr const char* kInterface = "com.canonical.dbusmenu";
 constexpr int kMenuIconSide = 16;
 
 constexpr const char* kIntrospection = R"xml(<node>
@@ -74,15 +76,10 @@ constexpr const char* kIntrospection = R"xml(<node>
   </interface>
 </node>)xml";
 
-GDBusInterfaceInfo* interface_info() {
-  static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-  return node->interfaces[0];
-}
-
 // The properties an entry may have or lack, so that a change that drops one says so.
-constexpr std::array<std::string_view, 2> kOptional = {"icon-data", "shortcut"};
+constexpr std::array kOptional = {"icon-data", "shortcut"};
 
-GVariant* shortcut(const Accelerator& accelerator) {
+GVariantPtr shortcut(const Accelerator& accelerator) {
   GVariantBuilder keys;
   g_variant_builder_init(&keys, G_VARIANT_TYPE("as"));
   if (accelerator.control) g_variant_builder_add(&keys, "s", "Control");
@@ -93,7 +90,7 @@ GVariant* shortcut(const Accelerator& accelerator) {
   GVariantBuilder all;
   g_variant_builder_init(&all, G_VARIANT_TYPE("aas"));
   g_variant_builder_add_value(&all, g_variant_builder_end(&keys));
-  return g_variant_builder_end(&all);
+  return own_variant(g_variant_builder_end(&all));
 }
 
 GBytesPtr small_png(const Image& image) {
@@ -114,23 +111,19 @@ GBytesPtr small_png(const Image& image) {
 }  // namespace
 
 TrayMenu::TrayMenu(Resources& resources, std::string path)
-    : resources_(resources), path_(std::move(path)) {}
-
-TrayMenu::~TrayMenu() {
-  attach(nullptr);
-}
+    : resources_(resources),
+      object_(kIntrospection, std::move(path),
+              {{"GetLayout", std::bind_front(&TrayMenu::get_layout, this)},
+               {"GetGroupProperties", std::bind_front(&TrayMenu::get_group_properties, this)},
+               {"GetProperty", std::bind_front(&TrayMenu::get_property, this)},
+               {"Event", std::bind_front(&TrayMenu::event, this)},
+               {"EventGroup", std::bind_front(&TrayMenu::event_group, this)},
+               {"AboutToShow", &TrayMenu::about_to_show},
+               {"AboutToShowGroup", &TrayMenu::about_to_show_group}},
+              &TrayMenu::property) {}
 
 void TrayMenu::attach(GDBusConnection* bus) {
-  if (registration_ != 0) g_dbus_connection_unregister_object(bus_.get(), registration_);
-  registration_ = 0;
-  bus_.reset(bus != nullptr ? static_cast<GDBusConnection*>(g_object_ref(bus)) : nullptr);
-  if (!bus_) return;
-  static const GDBusInterfaceVTable vtable{.method_call = &TrayMenu::on_method,
-                                           .get_property = &TrayMenu::on_property,
-                                           .set_property = nullptr,
-                                           .padding = {}};
-  registration_ = g_dbus_connection_register_object(bus_.get(), path_.c_str(), interface_info(),
-                                                    &vtable, this, nullptr, nullptr);
+  object_.attach(bus);
 }
 
 void TrayMenu::show(std::shared_ptr<const MenuItem> menu) {
@@ -138,42 +131,28 @@ void TrayMenu::show(std::shared_ptr<const MenuItem> menu) {
   lay_out();
 }
 
-// The entries, breadth first, as many and as deep as a menu may show: a menu that grew past the
-// bounds through a submenu it shares is shown cut short, never built whole.
 void TrayMenu::lay_out() {
   entries_.clear();
   shown_at_.clear();
   entries_[0] = Entry{};
-  if (menu_) shown_at_.emplace(menu_.get(), 0);
-  struct Pending {
-    std::int32_t id;
-    const MenuItem* menu;
-    std::size_t depth;
-  };
-  std::deque<Pending> pending;
-  if (menu_) pending.push_back({.id = 0, .menu = menu_.get(), .depth = 0});
-  std::size_t shown = 0;
   decltype(pngs_) used;
-  while (!pending.empty() && shown < kMaxShownEntries) {
-    const Pending next = pending.front();
-    pending.pop_front();
-    for (const auto& item : next.menu->items) {
-      if (++shown > kMaxShownEntries) break;
+  if (menu_) {
+    shown_at_.emplace(menu_.get(), 0);
+    std::vector<std::int32_t> ids;
+    for (const auto& shown : shown_entries(*menu_)) {
       const std::int32_t id = next_id_++;
-      entries_[next.id].children.push_back(id);
-      entries_[id] = Entry{.item = item, .children = {}};
-      shown_at_.emplace(item.get(), id);
-      if (item->icon) {
-        if (auto png = pngs_.extract(item->icon.get())) used.insert(std::move(png));
-      }
-      if (item->holds_items() && next.depth < kMaxMenuDepth) {
-        pending.push_back({.id = id, .menu = item.get(), .depth = next.depth + 1});
+      ids.push_back(id);
+      entries_[shown.parent ? ids[*shown.parent] : 0].children.push_back(id);
+      entries_[id] = Entry{.item = shown.item, .children = {}};
+      shown_at_.emplace(shown.item.get(), id);
+      if (shown.item->icon) {
+        if (auto png = pngs_.extract(shown.item->icon.get())) used.insert(std::move(png));
       }
     }
   }
   pngs_ = std::move(used);
   ++revision_;
-  emit("LayoutUpdated", g_variant_new("(ui)", revision_, 0));
+  object_.emit("LayoutUpdated", own_variant(g_variant_new("(ui)", revision_, 0)));
 }
 
 void TrayMenu::changed(const MenuItem& item) {
@@ -195,73 +174,72 @@ void TrayMenu::changed(const MenuItem& item) {
   g_variant_builder_init(&removed, G_VARIANT_TYPE("a(ias)"));
   for (auto at = first; at != last; ++at) {
     if (at->second == 0) continue;
-    const Entry& entry = entries_[at->second];
-    GVariant* props = g_variant_ref_sink(properties(entry));
+    const GVariantPtr props = properties(entries_[at->second]);
     GVariantBuilder gone;
     g_variant_builder_init(&gone, G_VARIANT_TYPE("as"));
-    for (const auto name : kOptional) {
-      GVariant* present = g_variant_lookup_value(props, std::string(name).c_str(), nullptr);
-      if (present != nullptr) {
-        g_variant_unref(present);
-      } else {
-        g_variant_builder_add(&gone, "s", std::string(name).c_str());
+    for (const char* name : kOptional) {
+      if (!GVariantPtr(g_variant_lookup_value(props.get(), name, nullptr))) {
+        g_variant_builder_add(&gone, "s", name);
       }
     }
-    g_variant_builder_add(&updated, "(i@a{sv})", at->second, props);
-    g_variant_unref(props);
+    g_variant_builder_add(&updated, "(i@a{sv})", at->second, props.get());
     g_variant_builder_add(&removed, "(ias)", at->second, &gone);
   }
-  emit("ItemsPropertiesUpdated", g_variant_new("(a(ia{sv})a(ias))", &updated, &removed));
+  object_.emit("ItemsPropertiesUpdated",
+               own_variant(g_variant_new("(a(ia{sv})a(ias))", &updated, &removed)));
 }
 
-GVariant* TrayMenu::icon_png(const std::shared_ptr<const Image>& icon) {
+GVariantPtr TrayMenu::icon_png(const std::shared_ptr<const Image>& icon) {
   auto found = pngs_.find(icon.get());
   if (found == pngs_.end()) {
     found = pngs_.emplace(icon.get(), std::make_pair(icon, small_png(*icon))).first;
   }
   const GBytesPtr& png = found->second.second;
   if (!png) return nullptr;
-  return g_variant_new_from_bytes(G_VARIANT_TYPE("ay"), png.get(), TRUE);
+  return own_variant(g_variant_new_from_bytes(G_VARIANT_TYPE("ay"), png.get(), TRUE));
 }
 
-GVariant* TrayMenu::properties(const Entry& entry) {
+GVariantPtr TrayMenu::properties(const Entry& entry) {
   GVariantBuilder props;
   g_variant_builder_init(&props, G_VARIANT_TYPE("a{sv}"));
-  const auto add = [&](const char* name, GVariant* value) {
-    if (value != nullptr) g_variant_builder_add(&props, "{sv}", name, value);
+  const auto add = [&](const char* name, GVariantPtr value) {
+    if (value) g_variant_builder_add(&props, "{sv}", name, value.get());
+  };
+  const auto text = [](const char* value) {
+    return own_variant(g_variant_new_string(value));
   };
   const MenuItem* item = entry.item.get();
   if (item == nullptr) {
-    add("children-display", g_variant_new_string("submenu"));
-    return g_variant_builder_end(&props);
+    add("children-display", text("submenu"));
+    return own_variant(g_variant_builder_end(&props));
   }
   if (item->kind == ItemKind::predefined && item->predefined == Predefined::separator) {
-    add("type", g_variant_new_string("separator"));
-    return g_variant_builder_end(&props);
+    add("type", text("separator"));
+    return own_variant(g_variant_builder_end(&props));
   }
-  add("label", g_variant_new_string(item->text.c_str()));
-  add("enabled", g_variant_new_boolean(item->enabled));
+  add("label", text(item->text.c_str()));
+  add("enabled", own_variant(g_variant_new_boolean(item->enabled)));
   if (item->kind == ItemKind::check) {
-    add("toggle-type", g_variant_new_string("checkmark"));
-    add("toggle-state", g_variant_new_int32(item->checked ? 1 : 0));
+    add("toggle-type", text("checkmark"));
+    add("toggle-state", own_variant(g_variant_new_int32(item->checked ? 1 : 0)));
   }
   if (item->icon) add("icon-data", icon_png(item->icon));
   if (item->accelerator) add("shortcut", shortcut(*item->accelerator));
-  if (item->holds_items()) add("children-display", g_variant_new_string("submenu"));
-  return g_variant_builder_end(&props);
+  if (item->holds_items()) add("children-display", text("submenu"));
+  return own_variant(g_variant_builder_end(&props));
 }
 
 // Nested no deeper than the entries are, which is at most the menu depth bound.
-GVariant* TrayMenu::layout(std::int32_t id, int depth) {
+GVariantPtr TrayMenu::layout(std::int32_t id, int depth) {
   const Entry& entry = entries_[id];
   GVariantBuilder children;
   g_variant_builder_init(&children, G_VARIANT_TYPE("av"));
   if (depth != 0) {
     for (const auto child : entry.children) {
-      g_variant_builder_add(&children, "v", layout(child, depth - 1));
+      g_variant_builder_add(&children, "v", layout(child, depth - 1).get());
     }
   }
-  return g_variant_new("(i@a{sv}av)", id, properties(entry), &children);
+  return own_variant(g_variant_new("(i@a{sv}av)", id, properties(entry).get(), &children));
 }
 
 void TrayMenu::clicked(std::int32_t id) {
@@ -270,111 +248,87 @@ void TrayMenu::clicked(std::int32_t id) {
   ItemActivation(found->second.item, resources_)();
 }
 
-void TrayMenu::emit(const char* signal, GVariant* parameters) {
-  if (!bus_ || registration_ == 0) {
-    g_variant_unref(g_variant_ref_sink(parameters));
-    return;
+void TrayMenu::get_layout(DBusCall& call) {
+  gint32 parent = 0;
+  gint32 depth = -1;
+  g_variant_get(call.parameters(), "(ii@as)", &parent, &depth, nullptr);
+  if (!entries_.contains(parent)) return call.fail(G_DBUS_ERROR_INVALID_ARGS, "no such entry");
+  GVariantPtr reply =
+      own_variant(g_variant_new("(u@(ia{sv}av))", revision_, layout(parent, depth).get()));
+  if (g_variant_get_size(reply.get()) > kMaxTrayMessage) {
+    return call.fail(G_DBUS_ERROR_LIMITS_EXCEEDED,
+                     "the menu is larger than a message to the tray may be");
   }
-  g_dbus_connection_emit_signal(bus_.get(), nullptr, path_.c_str(), kInterface, signal, parameters,
-                                nullptr);
+  call.reply(std::move(reply));
 }
 
-GVariant* TrayMenu::on_property(GDBusConnection* /*bus*/, const gchar* /*sender*/,
-                                const gchar* /*path*/, const gchar* /*interface*/,
-                                const gchar* property, GError** /*error*/, gpointer /*self*/) {
-  const std::string_view name(property);
-  if (name == "Version") return g_variant_new_uint32(3);
-  if (name == "TextDirection") return g_variant_new_string("ltr");
-  if (name == "Status") return g_variant_new_string("normal");
-  if (name == "IconThemePath") return g_variant_new_strv(nullptr, 0);
+void TrayMenu::get_group_properties(DBusCall& call) {
+  GVariantBuilder out;
+  g_variant_builder_init(&out, G_VARIANT_TYPE("a(ia{sv})"));
+  const GVariantIterPtr ids = call.items(0);
+  gint32 id = 0;
+  while (g_variant_iter_next(ids.get(), "i", &id)) {
+    if (const auto found = entries_.find(id); found != entries_.end()) {
+      g_variant_builder_add(&out, "(i@a{sv})", id, properties(found->second).get());
+    }
+  }
+  call.reply(own_variant(g_variant_new("(a(ia{sv}))", &out)));
+}
+
+void TrayMenu::get_property(DBusCall& call) {
+  gint32 id = 0;
+  const gchar* property = nullptr;
+  g_variant_get(call.parameters(), "(i&s)", &id, &property);
+  const auto found = entries_.find(id);
+  const GVariantPtr value(
+      found != entries_.end()
+          ? g_variant_lookup_value(properties(found->second).get(), property, nullptr)
+          : nullptr);
+  if (!value) return call.fail(G_DBUS_ERROR_INVALID_ARGS, "no such property");
+  call.reply(own_variant(g_variant_new("(v)", value.get())));
+}
+
+void TrayMenu::event(DBusCall& call) {
+  gint32 id = 0;
+  const gchar* event = nullptr;
+  g_variant_get(call.parameters(), "(i&s@vu)", &id, &event, nullptr, nullptr);
+  const bool click = std::string_view(event) == "clicked";
+  // Answered first: what a click sets off may take this menu away.
+  call.reply();
+  if (click) clicked(id);
+}
+
+// Of a group, only the first click counts: one pick is what a person makes.
+void TrayMenu::event_group(DBusCall& call) {
+  std::optional<std::int32_t> first_click;
+  const GVariantIterPtr events = call.items(0);
+  gint32 id = 0;
+  const gchar* event = nullptr;
+  while (!first_click &&
+         g_variant_iter_next(events.get(), "(i&svu)", &id, &event, nullptr, nullptr)) {
+    if (std::string_view(event) == "clicked") first_click = id;
+  }
+  call.reply(
+      own_variant(g_variant_new("(@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0))));
+  if (first_click) clicked(*first_click);
+}
+
+GVariantPtr TrayMenu::property(std::string_view name) {
+  if (name == "Version") return own_variant(g_variant_new_uint32(3));
+  if (name == "TextDirection") return own_variant(g_variant_new_string("ltr"));
+  if (name == "Status") return own_variant(g_variant_new_string("normal"));
+  if (name == "IconThemePath") return own_variant(g_variant_new_strv(nullptr, 0));
   return nullptr;
 }
 
-void TrayMenu::on_method(GDBusConnection* /*bus*/, const gchar* /*sender*/, const gchar* /*path*/,
-                         const gchar* /*interface*/, const gchar* method, GVariant* parameters,
-                         GDBusMethodInvocation* invocation, gpointer self) {
-  auto& menu = *static_cast<TrayMenu*>(self);
-  const std::string_view name(method);
-  const auto known = [&](std::int32_t id) {
-    return menu.entries_.contains(id);
-  };
-  if (name == "GetLayout") {
-    gint32 parent = 0;
-    gint32 depth = -1;
-    g_variant_get(parameters, "(ii@as)", &parent, &depth, nullptr);
-    if (!known(parent)) {
-      return g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR,
-                                                   G_DBUS_ERROR_INVALID_ARGS, "no such entry");
-    }
-    GVariant* reply = g_variant_ref_sink(
-        g_variant_new("(u@(ia{sv}av))", menu.revision_, menu.layout(parent, depth)));
-    if (g_variant_get_size(reply) > kMaxTrayMessage) {
-      g_variant_unref(reply);
-      return g_dbus_method_invocation_return_error(
-          invocation, G_DBUS_ERROR, G_DBUS_ERROR_LIMITS_EXCEEDED,
-          "the menu is larger than a message to the tray may be");
-    }
-    g_dbus_method_invocation_return_value(invocation, reply);
-    g_variant_unref(reply);
-  } else if (name == "GetGroupProperties") {
-    GVariantIter* ids = nullptr;
-    g_variant_get(parameters, "(ai@as)", &ids, nullptr);
-    GVariantBuilder out;
-    g_variant_builder_init(&out, G_VARIANT_TYPE("a(ia{sv})"));
-    gint32 id = 0;
-    while (g_variant_iter_loop(ids, "i", &id)) {
-      if (known(id))
-        g_variant_builder_add(&out, "(i@a{sv})", id, menu.properties(menu.entries_[id]));
-    }
-    g_variant_iter_free(ids);
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &out));
-  } else if (name == "GetProperty") {
-    gint32 id = 0;
-    const gchar* property = nullptr;
-    g_variant_get(parameters, "(i&s)", &id, &property);
-    GVariant* value = nullptr;
-    if (known(id)) {
-      GVariant* props = g_variant_ref_sink(menu.properties(menu.entries_[id]));
-      value = g_variant_lookup_value(props, property, nullptr);
-      g_variant_unref(props);
-    }
-    if (value == nullptr) {
-      return g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR,
-                                                   G_DBUS_ERROR_INVALID_ARGS, "no such property");
-    }
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
-    g_variant_unref(value);
-  } else if (name == "Event" || name == "EventGroup") {
-    std::vector<std::int32_t> clicked;
-    const auto take = [&](gint32 id, const gchar* event) {
-      if (std::string_view(event) == "clicked") clicked.push_back(id);
-    };
-    if (name == "Event") {
-      gint32 id = 0;
-      const gchar* event = nullptr;
-      g_variant_get(parameters, "(i&s@vu)", &id, &event, nullptr, nullptr);
-      take(id, event);
-      g_dbus_method_invocation_return_value(invocation, nullptr);
-    } else {
-      GVariantIter* events = nullptr;
-      g_variant_get(parameters, "(a(isvu))", &events);
-      gint32 id = 0;
-      const gchar* event = nullptr;
-      while (g_variant_iter_loop(events, "(i&svu)", &id, &event, nullptr, nullptr)) take(id, event);
-      g_variant_iter_free(events);
-      g_dbus_method_invocation_return_value(
-          invocation,
-          g_variant_new("(@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0)));
-    }
-    // After the answer: what a click sets off may take this menu away.
-    if (!clicked.empty()) menu.clicked(clicked.front());
-  } else if (name == "AboutToShow") {
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
-  } else if (name == "AboutToShowGroup") {
-    g_dbus_method_invocation_return_value(
-        invocation, g_variant_new("(@ai@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0),
-                                  g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0)));
-  }
+void TrayMenu::about_to_show(DBusCall& call) {
+  call.reply(own_variant(g_variant_new("(b)", FALSE)));
+}
+
+void TrayMenu::about_to_show_group(DBusCall& call) {
+  call.reply(
+      own_variant(g_variant_new("(@ai@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0),
+                                g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0))));
 }
 
 }  // namespace shell::gtk

@@ -6,9 +6,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "dbus_object.hpp"
 #include "gobject.hpp"
 #include "shell/objects.hpp"
 #include "shell/resources.hpp"
@@ -16,15 +18,14 @@
 namespace shell::gtk {
 
 // A tray icon's menu as the desktop's tray reads it: the com.canonical.dbusmenu object on the
-// icon's own connection. Its entries are drawn from the model, at most as many and as deep as a
-// menu may show; a change to an item's fields reaches the tray as that entry's properties, and only
+// icon's own connection. Its entries are drawn from the model as core's `shown_entries` walks it;
+// a change to an item's fields reaches the tray as that entry's properties, and only
 // a change of which items a menu holds lays the entries out again.
 class TrayMenu {
  public:
   TrayMenu(Resources& resources, std::string path);
   TrayMenu(const TrayMenu&) = delete;
   TrayMenu& operator=(const TrayMenu&) = delete;
-  ~TrayMenu();
 
   // Serves the menu on `bus` (after a reconnection, the new one); null stops serving.
   void attach(GDBusConnection* bus);
@@ -33,7 +34,7 @@ class TrayMenu {
   // `item` changed: its fields, or which items it holds.
   void changed(const MenuItem& item);
 
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return object_.path(); }
 
  private:
   struct Entry {
@@ -41,23 +42,22 @@ class TrayMenu {
     std::vector<std::int32_t> children;
   };
 
-  static void on_method(GDBusConnection* bus, const gchar* sender, const gchar* path,
-                        const gchar* interface, const gchar* method, GVariant* parameters,
-                        GDBusMethodInvocation* invocation, gpointer self);
-  static GVariant* on_property(GDBusConnection* bus, const gchar* sender, const gchar* path,
-                               const gchar* interface, const gchar* property, GError** error,
-                               gpointer self);
+  void get_layout(DBusCall& call);
+  void get_group_properties(DBusCall& call);
+  void get_property(DBusCall& call);
+  void event(DBusCall& call);
+  void event_group(DBusCall& call);
+  static GVariantPtr property(std::string_view name);
+  static void about_to_show(DBusCall& call);
+  static void about_to_show_group(DBusCall& call);
+
   void lay_out();
-  GVariant* properties(const Entry& entry);
-  GVariant* layout(std::int32_t id, int depth);
-  GVariant* icon_png(const std::shared_ptr<const Image>& icon);
+  GVariantPtr properties(const Entry& entry);
+  GVariantPtr layout(std::int32_t id, int depth);
+  GVariantPtr icon_png(const std::shared_ptr<const Image>& icon);
   void clicked(std::int32_t id);
-  void emit(const char* signal, GVariant* parameters);
 
   Resources& resources_;
-  std::string path_;
-  GObjectPtr<GDBusConnection> bus_;
-  guint registration_ = 0;
   std::shared_ptr<const MenuItem> menu_;
   std::map<std::int32_t, Entry> entries_;
   std::unordered_multimap<const MenuItem*, std::int32_t> shown_at_;
@@ -65,6 +65,7 @@ class TrayMenu {
   std::map<const Image*, std::pair<std::shared_ptr<const Image>, GBytesPtr>> pngs_;
   std::uint32_t revision_ = 1;
   std::int32_t next_id_ = 1;
+  DBusObject object_;  // last: its handlers reach the members above
 };
 
 }  // namespace shell::gtk

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "shell/menu_shape.hpp"
 #include "shell/windows_text.hpp"
 
 namespace shell::win32 {
@@ -51,44 +52,50 @@ std::wstring accelerator_text(const Accelerator& accelerator) {
 NativeMenu NativeMenu::build(const MenuItem& menu, Resources& resources) {
   NativeMenu built;
   built.menu_.reset(CreatePopupMenu());
-  if (built.menu_) built.fill(built.menu_.get(), menu, resources);
+  if (!built.menu_) return built;
+  const auto shown = shown_entries(menu);
+  // Each entry's own pop-up, where it is a submenu that was made; the parent destroys it.
+  std::vector<HMENU> submenus(shown.size(), nullptr);
+  for (std::size_t at = 0; at < shown.size(); ++at) {
+    const auto& entry = shown[at];
+    HMENU target = entry.parent ? submenus[*entry.parent] : built.menu_.get();
+    if (target != nullptr) submenus[at] = built.add(target, entry.item, resources);
+  }
   return built;
 }
 
-void NativeMenu::fill(HMENU target, const MenuItem& menu, Resources& resources) {
-  for (const auto& item : menu.items) {
-    std::wstring label = label_of(*item);
-    MENUITEMINFOW entry{.cbSize = sizeof(MENUITEMINFOW),
-                        .fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING,
-                        .fType = MFT_STRING,
-                        .fState = static_cast<UINT>((item->enabled ? MFS_ENABLED : MFS_DISABLED) |
-                                                    (item->checked ? MFS_CHECKED : MFS_UNCHECKED)),
-                        .dwTypeData = label.data()};
-    MenuHandle submenu;
-    if (item->kind == ItemKind::predefined && item->predefined == Predefined::separator) {
-      entry.fMask = MIIM_FTYPE;
-      entry.fType = MFT_SEPARATOR;
-    } else if (item->kind == ItemKind::submenu) {
-      submenu.reset(CreatePopupMenu());
-      if (!submenu) continue;
-      fill(submenu.get(), *item, resources);
-      entry.fMask |= MIIM_SUBMENU;
-      entry.hSubMenu = submenu.get();
-    } else {
-      commands_.emplace_back(item, resources);
-      entry.wID = static_cast<UINT>(commands_.size());
-    }
-    if (item->kind == ItemKind::icon && item->icon) {
-      if (auto bitmap = menu_bitmap_of(*item->icon, GetSystemMetrics(SM_CXSMICON))) {
-        entry.fMask |= MIIM_BITMAP;
-        entry.hbmpItem = bitmap.get();
-        bitmaps_.push_back(std::move(bitmap));
-      }
-    }
-    const UINT position = static_cast<UINT>(GetMenuItemCount(target));
-    // Once inserted, a submenu is destroyed with its parent.
-    if (InsertMenuItemW(target, position, TRUE, &entry)) (void)submenu.release();
+HMENU NativeMenu::add(HMENU target, const std::shared_ptr<MenuItem>& item, Resources& resources) {
+  std::wstring label = label_of(*item);
+  MENUITEMINFOW entry{.cbSize = sizeof(MENUITEMINFOW),
+                      .fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING,
+                      .fType = MFT_STRING,
+                      .fState = static_cast<UINT>((item->enabled ? MFS_ENABLED : MFS_DISABLED) |
+                                                  (item->checked ? MFS_CHECKED : MFS_UNCHECKED)),
+                      .dwTypeData = label.data()};
+  MenuHandle submenu;
+  if (item->kind == ItemKind::predefined && item->predefined == Predefined::separator) {
+    entry.fMask = MIIM_FTYPE;
+    entry.fType = MFT_SEPARATOR;
+  } else if (item->kind == ItemKind::submenu) {
+    submenu.reset(CreatePopupMenu());
+    if (!submenu) return nullptr;
+    entry.fMask |= MIIM_SUBMENU;
+    entry.hSubMenu = submenu.get();
+  } else {
+    commands_.emplace_back(item, resources);
+    entry.wID = static_cast<UINT>(commands_.size());
   }
+  if (item->kind == ItemKind::icon && item->icon) {
+    if (auto bitmap = menu_bitmap_of(*item->icon, GetSystemMetrics(SM_CXSMICON))) {
+      entry.fMask |= MIIM_BITMAP;
+      entry.hbmpItem = bitmap.get();
+      bitmaps_.push_back(std::move(bitmap));
+    }
+  }
+  const UINT position = static_cast<UINT>(GetMenuItemCount(target));
+  if (!InsertMenuItemW(target, position, TRUE, &entry)) return nullptr;
+  // Once inserted, a submenu is destroyed with its parent.
+  return submenu.release();
 }
 
 void NativeMenu::choose(UINT command) const {

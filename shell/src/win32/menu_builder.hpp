@@ -16,8 +16,8 @@ namespace shell::win32 {
 
 using MenuHandle = OwnedHandle<HMENU, &DestroyMenu>;
 
-// A Win32 pop-up menu drawn from the model as it is at the time, with the bitmaps of its icons
-// and the item behind each command id.
+// A Win32 pop-up menu drawn from the model as it is at the time (as core's `shown_entries` walks
+// it), with the bitmaps of its icons and the item behind each command id.
 class NativeMenu {
  public:
   static NativeMenu build(const MenuItem& menu, Resources& resources);
@@ -28,7 +28,8 @@ class NativeMenu {
 
  private:
   NativeMenu() = default;
-  void fill(HMENU target, const MenuItem& menu, Resources& resources);
+  // Appends `item` to `target`; answers the item's own pop-up where it is a submenu.
+  HMENU add(HMENU target, const std::shared_ptr<MenuItem>& item, Resources& resources);
 
   MenuHandle menu_;
   std::vector<BitmapHandle> bitmaps_;

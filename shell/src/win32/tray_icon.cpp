@@ -8,7 +8,6 @@
 #include "bitmaps.hpp"
 #include "hidden_window.hpp"
 #include "menu_builder.hpp"
-#include "shell/menu_shape.hpp"
 #include "shell/windows_text.hpp"
 
 namespace shell::win32 {
@@ -153,8 +152,7 @@ void NotifyIcon::notified(UINT event, POINT at) {
 }
 
 void NotifyIcon::open_menu(POINT at) {
-  // A submenu it shares may have grown past what a menu may show since it was set: not drawn.
-  if (!tray_.menu || !check_menu_shape(*tray_.menu)) return;
+  if (!tray_.menu) return;
   // What the pick sets off may take this icon away: the menu and its owner are held apart.
   const NativeMenu menu = NativeMenu::build(*tray_.menu, resources_);
   track(menu, window(), at);

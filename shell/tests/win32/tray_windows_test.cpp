@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/menu_shape.hpp"
 #include "support/message_pump.hpp"
 #include "support/page_calls.hpp"
 #include "win32/menu_builder.hpp"
@@ -380,6 +381,33 @@ TEST_F(TrayWindows, TheNativeMenuIsDrawnFromTheModel) {
     ASSERT_TRUE(parsed) << parsed.error();
     EXPECT_EQ(win32::accelerator_text(*parsed), c.text) << c.accelerator;
   }
+}
+
+// A submenu shared twice, filled after the menu became the tray's: each append passes its own
+// check, and the menu then shows more than it may. It opens cut short, its own items whole.
+TEST_F(TrayWindows, AMenuGrownPastItsBoundsOpensCutShortWithItsOwnItemsWhole) {
+  const auto shared = item({{"kind", "Submenu"}, {"text", "Servers"}});
+  const auto last = item({{"kind", "MenuItem"}, {"id", "last"}, {"text", "Last"}});
+  const auto menu = item({{"kind", "Menu"}, {"items", {shared, shared, last}}});
+  const auto rid = ok("tray.new", {{"menu", menu}})[0].get<std::uint64_t>();
+  Json servers = Json::array();
+  for (std::size_t n = 0; n < kMaxMenuItems; ++n) servers.push_back(item({{"kind", "MenuItem"}}));
+  ok("menu.append", {{"rid", shared}, {"items", servers}});
+
+  auto model = shell.router().resources().get<MenuItem>("main", menu);
+  ASSERT_TRUE(model);
+  const auto built = win32::NativeMenu::build(**model, shell.router().resources());
+  const auto submenu_size = [&](UINT position) {
+    return GetMenuItemCount(GetSubMenu(built.handle(), int(position)));
+  };
+  ASSERT_EQ(GetMenuItemCount(built.handle()), 3);
+  EXPECT_EQ(submenu_size(0), int(kMaxMenuItems));
+  EXPECT_EQ(submenu_size(1), int(kMaxShownEntries - 3 - kMaxMenuItems));
+
+  HWND icon = icon_window(rid);
+  queue_keys(icon, {VK_UP, VK_RETURN});
+  notify(icon, WM_CONTEXTMENU, POINT{100, 100});
+  EXPECT_EQ(take_events(), std::vector<Json>{menu_event("last")});
 }
 
 TEST_F(TrayWindows, ArgumentsAndIdsAreCheckedBeforeTheDesktopIsAsked) {

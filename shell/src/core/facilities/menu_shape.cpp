@@ -1,6 +1,7 @@
 #include "shell/menu_shape.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <iterator>
 #include <memory>
 #include <unordered_map>
@@ -65,6 +66,28 @@ std::expected<void, std::string> check_menu_shape(const MenuItem& menu) {
     if (now.entries > kMaxShownEntries) return std::unexpected(too_many_shown());
   }
   return {};
+}
+
+std::vector<ShownEntry> shown_entries(const MenuItem& menu) {
+  struct Pending {
+    const MenuItem* menu;
+    std::optional<std::size_t> entry;
+    std::size_t depth;
+  };
+  std::vector<ShownEntry> shown;
+  std::deque<Pending> pending{{.menu = &menu, .entry = std::nullopt, .depth = 0}};
+  while (!pending.empty()) {
+    const Pending next = pending.front();
+    pending.pop_front();
+    for (const auto& item : next.menu->items) {
+      if (shown.size() == kMaxShownEntries) return shown;
+      shown.push_back({.item = item, .parent = next.entry});
+      if (item->holds_items() && next.depth < kMaxMenuDepth) {
+        pending.push_back({.menu = item.get(), .entry = shown.size() - 1, .depth = next.depth + 1});
+      }
+    }
+  }
+  return shown;
 }
 
 std::expected<void, std::string> check_menu_room(const MenuItem& menu, std::size_t count) {
