@@ -2,13 +2,13 @@
 
 #include <windows.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "bitmaps.hpp"
 #include "shell/menu_activation.hpp"
 #include "shell/objects.hpp"
+#include "shell/owned.hpp"
 #include "shell/resources.hpp"
 
 namespace shell::win32 {

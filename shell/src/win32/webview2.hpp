@@ -11,7 +11,6 @@
 #include <wrl/client.h>
 #include <wrl/implements.h>
 
-#include <memory>
 #include <string>
 #include <utility>
 

@@ -2,7 +2,6 @@
 
 #include <expected>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "shell/owned.hpp"
