@@ -1,6 +1,7 @@
 #include "bridge.hpp"
 
 #include <array>
+#include <memory>
 #include <string_view>
 
 #include "shell/answer_batch.hpp"
@@ -16,29 +17,17 @@ namespace shell::gtk {
 
 namespace {
 
-struct ScriptReplyUnref {
-  void operator()(WebKitScriptMessageReply* reply) const {
-    webkit_script_message_reply_unref(reply);
-  }
-};
-using ScriptReplyPtr = std::unique_ptr<WebKitScriptMessageReply, ScriptReplyUnref>;
-
-struct UserScriptUnref {
-  void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
-};
-using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
-
-void free_answers(gpointer answers) {
-  delete static_cast<std::string*>(answers);  // NOLINT(cppcoreguidelines-owning-memory): the
-                                              // bytes own it
-}
+using ScriptReplyPtr = Owned<WebKitScriptMessageReply*, webkit_script_message_reply_unref>;
+using UserScriptPtr = Owned<WebKitUserScript*, webkit_user_script_unref>;
 
 // The answers' own memory, handed over: an answer of many MiB is not copied once more on its way.
 GBytesPtr bytes_of(std::string answers) {
   auto owned = std::make_unique<std::string>(std::move(answers));
   const void* data = owned->data();
   const auto size = owned->size();
-  return GBytesPtr(g_bytes_new_with_free_func(data, size, &free_answers, owned.release()));
+  return GBytesPtr(g_bytes_new_with_free_func(
+      data, size, [](gpointer handed) { take_back<std::string>(handed).reset(); },
+      hand_over(std::move(owned))));
 }
 
 constexpr std::string_view kNotOwnPage =

@@ -16,14 +16,10 @@ bool offers_files(GdkDragContext* context) {
   return false;
 }
 
-struct StrvFree {
-  void operator()(gchar** strings) const { g_strfreev(strings); }
-};
-
 // The local files among the dropped addresses; other addresses name no path.
 std::vector<std::string> local_paths(GtkSelectionData* data) {
   std::vector<std::string> paths;
-  const std::unique_ptr<gchar*, StrvFree> uris(gtk_selection_data_get_uris(data));
+  const GStrvPtr uris(gtk_selection_data_get_uris(data));
   if (!uris) return paths;
   for (gchar** uri = uris.get(); *uri != nullptr; ++uri) {
     const GCharPtr path(g_filename_from_uri(*uri, nullptr, nullptr));

@@ -21,6 +21,9 @@ using GErrorPtr = Owned<GError*, g_error_free>;
 using GBytesPtr = Owned<GBytes*, g_bytes_unref>;
 using GVariantPtr = Owned<GVariant*, g_variant_unref>;
 using GVariantIterPtr = Owned<GVariantIter*, g_variant_iter_free>;
+using GStrvPtr = Owned<gchar**, g_strfreev>;
+// The list alone: its elements are not its own.
+using GListPtr = Owned<GList*, g_list_free>;
 
 // Owns a variant that may still be floating: a reference of one's own either way.
 inline GVariantPtr own_variant(GVariant* value) {

@@ -1,6 +1,9 @@
 #include "menu_builder.hpp"
 
 #include <cctype>
+#include <memory>
+
+#include "gobject.hpp"
 
 namespace shell::gtk {
 
@@ -11,23 +14,21 @@ void run_activation(const ItemActivation* activation) {
   (*activation)();
 }
 
-void free_activation(gpointer data, GClosure* /*closure*/) {
-  delete static_cast<ItemActivation*>(data);  // NOLINT(cppcoreguidelines-owning-memory): GLib's
-                                              // closure owns it
-}
-
 GtkWidget* icon_item(const MenuItem& item) {
   GtkWidget* widget = gtk_menu_item_new();
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   if (item.icon) {
     const auto& image = *item.icon;
-    GdkPixbuf* pixbuf =
+    const GObjectPtr<GdkPixbuf> pixbuf(
         gdk_pixbuf_new_from_data(image.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, image.width,
-                                 image.height, image.width * 4, nullptr, nullptr);
-    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pixbuf, 16, 16, GDK_INTERP_BILINEAR);
-    g_object_unref(pixbuf);
-    gtk_container_add(GTK_CONTAINER(box), gtk_image_new_from_pixbuf(scaled));
-    g_object_unref(scaled);
+                                 image.height, image.width * 4, nullptr, nullptr));
+    // Either can be null (a size GdkPixbuf refuses, no memory for the copy): the item then shows
+    // its text alone.
+    if (pixbuf) {
+      const GObjectPtr<GdkPixbuf> scaled(
+          gdk_pixbuf_scale_simple(pixbuf.get(), 16, 16, GDK_INTERP_BILINEAR));
+      if (scaled) gtk_container_add(GTK_CONTAINER(box), gtk_image_new_from_pixbuf(scaled.get()));
+    }
   }
   GtkWidget* label = gtk_accel_label_new(item.text.c_str());
   gtk_label_set_xalign(GTK_LABEL(label), 0);
@@ -60,9 +61,8 @@ void show_accelerator(GtkWidget* widget, const MenuItem& item) {
   if (!item.accelerator || !gtk_accelerator(*item.accelerator, key, modifiers)) return;
   GtkWidget* label = gtk_bin_get_child(GTK_BIN(widget));
   if (GTK_IS_BOX(label)) {
-    GList* children = gtk_container_get_children(GTK_CONTAINER(label));
-    label = GTK_WIDGET(g_list_last(children)->data);
-    g_list_free(children);
+    const GListPtr children(gtk_container_get_children(GTK_CONTAINER(label)));
+    label = GTK_WIDGET(g_list_last(children.get())->data);
   }
   if (GTK_IS_ACCEL_LABEL(label)) gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), key, modifiers);
 }
@@ -70,10 +70,11 @@ void show_accelerator(GtkWidget* widget, const MenuItem& item) {
 }  // namespace
 
 void connect_activation(gpointer entry, const char* signal, ItemActivation activation) {
-  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the closure owns it, free_activation frees it
-  auto* owned = new ItemActivation(std::move(activation));
-  g_signal_connect_data(entry, signal, G_CALLBACK(run_activation), owned, free_activation,
-                        G_CONNECT_SWAPPED);
+  g_signal_connect_data(
+      entry, signal, G_CALLBACK(run_activation),
+      hand_over(std::make_unique<ItemActivation>(std::move(activation))),
+      [](gpointer handed, GClosure* /*closure*/) { take_back<ItemActivation>(handed).reset(); },
+      G_CONNECT_SWAPPED);
 }
 
 bool gtk_accelerator(const Accelerator& accelerator, guint& key, GdkModifierType& modifiers) {

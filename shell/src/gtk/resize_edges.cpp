@@ -94,14 +94,13 @@ void on_realize(GtkWidget* box, gpointer /*unused*/) {
 gboolean on_window_state(GtkWidget* /*window*/, GdkEventWindowState* event, gpointer overlay) {
   const bool edges =
       (event->new_window_state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) == 0;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(overlay));
-  for (GList* child = children; child != nullptr; child = child->next) {
+  const GListPtr children(gtk_container_get_children(GTK_CONTAINER(overlay)));
+  for (GList* child = children.get(); child != nullptr; child = child->next) {
     auto* widget = GTK_WIDGET(child->data);
     if (g_object_get_data(G_OBJECT(widget), "shell-resize-edge") != nullptr) {
       gtk_widget_set_visible(widget, edges);
     }
   }
-  g_list_free(children);
   return FALSE;
 }
 

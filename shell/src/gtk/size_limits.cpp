@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "shell/owned.hpp"
+
 namespace shell::gtk {
 
 namespace {
@@ -40,10 +42,8 @@ void apply_size_limits(GtkWindow* window, GtkWidget* content, std::optional<Size
   gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MAX_SIZE);
   g_signal_connect_data(
       content, "size-allocate", G_CALLBACK(&on_content_allocated),
-      std::make_unique<MaxSize>(MaxSize{.content = *max}).release(),
-      [](gpointer data, GClosure* /*closure*/) {
-        std::unique_ptr<MaxSize>{static_cast<MaxSize*>(data)};
-      },
+      hand_over(std::make_unique<MaxSize>(MaxSize{.content = *max})),
+      [](gpointer handed, GClosure* /*closure*/) { take_back<MaxSize>(handed).reset(); },
       static_cast<GConnectFlags>(0));
 }
 

@@ -8,33 +8,27 @@
 #include <memory>
 #include <utility>
 
+#include "shell/owned.hpp"
+
 namespace shell::gtk {
 
 namespace {
 
-template <auto Destroy>
-struct Destroyer {
-  template <class T>
-  void operator()(T* object) const {
-    Destroy(object);
-  }
-};
-using EventQueue = std::unique_ptr<wl_event_queue, Destroyer<&wl_event_queue_destroy>>;
-using DisplayWrapper = std::unique_ptr<wl_display, Destroyer<&wl_proxy_wrapper_destroy>>;
-using Registry = std::unique_ptr<wl_registry, Destroyer<&wl_registry_destroy>>;
+using EventQueue = Owned<wl_event_queue*, wl_event_queue_destroy>;
+using DisplayWrapper = Owned<wl_display*, wl_proxy_wrapper_destroy>;
+using Registry = Owned<wl_registry*, wl_registry_destroy>;
 
-struct OutputRelease {
-  void operator()(wl_output* output) const {
-    if (wl_output_get_version(output) >= WL_OUTPUT_RELEASE_SINCE_VERSION) {
-      wl_output_release(output);
-    } else {
-      wl_output_destroy(output);
-    }
+// An output bound at a version that has the request lets the compositor free it as well.
+void release_output(wl_output* output) {
+  if (wl_output_get_version(output) >= WL_OUTPUT_RELEASE_SINCE_VERSION) {
+    wl_output_release(output);
+  } else {
+    wl_output_destroy(output);
   }
-};
+}
 
 struct BoundOutput {
-  std::unique_ptr<wl_output, OutputRelease> proxy;
+  Owned<wl_output*, release_output> proxy;
   OutputMode mode;
   bool turned = false;  // a quarter turn either way: the mode's sides swap on the screen
 };

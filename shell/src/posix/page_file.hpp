@@ -8,7 +8,7 @@
 
 namespace shell::posix {
 
-// Owns a file descriptor.
+// Owns a file descriptor: its own type, not a shell::Owned, since its "none" is -1, not null.
 class FileDescriptor {
  public:
   FileDescriptor() = default;

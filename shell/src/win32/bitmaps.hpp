@@ -2,13 +2,13 @@
 
 #include <windows.h>
 
-#include "owned_handle.hpp"
 #include "shell/objects.hpp"
+#include "shell/owned.hpp"
 
 namespace shell::win32 {
 
-using BitmapHandle = OwnedHandle<HBITMAP, &DeleteObject>;
-using IconHandle = OwnedHandle<HICON, &DestroyIcon>;
+using BitmapHandle = Owned<HBITMAP, DeleteObject>;
+using IconHandle = Owned<HICON, DestroyIcon>;
 
 // `image` scaled to a square of `size` pixels, as the system draws it in a tray (an icon with its
 // alpha) and in a menu (a 32-bit bitmap, colour premultiplied by alpha). Null when the system

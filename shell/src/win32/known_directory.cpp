@@ -3,8 +3,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include <memory>
-
+#include "owned_handle.hpp"
 #include "shell/platform.hpp"
 #include "shell/windows_text.hpp"
 
@@ -12,14 +11,10 @@ namespace shell::platform {
 
 namespace {
 
-struct CoTaskFree {
-  void operator()(wchar_t* memory) const { CoTaskMemFree(memory); }
-};
-
 std::expected<std::filesystem::path, std::string> known_folder(REFKNOWNFOLDERID folder) {
   wchar_t* found = nullptr;
   const HRESULT result = SHGetKnownFolderPath(folder, KF_FLAG_DEFAULT, nullptr, &found);
-  const std::unique_ptr<wchar_t, CoTaskFree> path(found);
+  const win32::CoTaskString path(found);
   if (FAILED(result)) {
     return std::unexpected("the folder is not known: " +
                            win32::os_error_text(static_cast<std::uint32_t>(result)));

@@ -15,7 +15,7 @@ using Task = std::function<void()>;
 
 // The task travels in the message: whoever takes the message off the queue owns it.
 std::unique_ptr<Task> task_of(LPARAM lparam) {
-  return std::unique_ptr<Task>(reinterpret_cast<Task*>(lparam));
+  return take_back<Task>(reinterpret_cast<void*>(lparam));
 }
 
 LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -49,13 +49,11 @@ std::expected<LoopTasks, std::string> LoopTasks::create() {
 }
 
 void LoopTasks::post(std::function<void()> task) const {
-  auto owned = std::make_unique<Task>(std::move(task));
-  if (PostMessageW(window_.get(), kRunTask, 0, reinterpret_cast<LPARAM>(owned.get())) != FALSE) {
-    static_cast<void>(owned.release());  // now the queue's
-  }
+  const auto handed = reinterpret_cast<LPARAM>(hand_over(std::make_unique<Task>(std::move(task))));
+  if (PostMessageW(window_.get(), kRunTask, 0, handed) == FALSE) task_of(handed).reset();
 }
 
-void LoopTasks::Drop::operator()(HWND window) const {
+void LoopTasks::destroy(HWND window) {
   MSG message{};
   while (PeekMessageW(&message, window, kRunTask, kRunTask, PM_REMOVE) != FALSE) {
     task_of(message.lParam).reset();

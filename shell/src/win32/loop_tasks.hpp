@@ -4,9 +4,9 @@
 
 #include <expected>
 #include <functional>
-#include <memory>
 #include <string>
-#include <type_traits>
+
+#include "shell/owned.hpp"
 
 namespace shell::win32 {
 
@@ -21,12 +21,11 @@ class LoopTasks {
   void post(std::function<void()> task) const;
 
  private:
-  struct Drop {
-    void operator()(HWND window) const;
-  };
+  // Drops the tasks still queued, then the window.
+  static void destroy(HWND window);
   explicit LoopTasks(HWND window) : window_(window) {}
 
-  std::unique_ptr<std::remove_pointer_t<HWND>, Drop> window_;
+  Owned<HWND, destroy> window_;
 };
 
 }  // namespace shell::win32

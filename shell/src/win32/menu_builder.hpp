@@ -2,19 +2,18 @@
 
 #include <windows.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "bitmaps.hpp"
-#include "owned_handle.hpp"
 #include "shell/menu_activation.hpp"
 #include "shell/objects.hpp"
+#include "shell/owned.hpp"
 #include "shell/resources.hpp"
 
 namespace shell::win32 {
 
-using MenuHandle = OwnedHandle<HMENU, &DestroyMenu>;
+using MenuHandle = Owned<HMENU, DestroyMenu>;
 
 // A Win32 pop-up menu drawn from the model as it is at the time (as core's `shown_entries` walks
 // it), with the bitmaps of its icons and the item behind each command id.

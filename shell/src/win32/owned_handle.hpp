@@ -1,21 +1,14 @@
 #pragma once
 
-#include <memory>
-#include <type_traits>
+#include <windows.h>
+
+#include "shell/owned.hpp"
 
 namespace shell::win32 {
 
-// Lets a handle go with the system call made for it.
-template <auto release>
-struct Release {
-  template <class Handle>
-  void operator()(Handle handle) const {
-    release(handle);
-  }
-};
-
-// A Win32 handle owned alone, given back with `release` when it goes.
-template <class Handle, auto release>
-using OwnedHandle = std::unique_ptr<std::remove_pointer_t<Handle>, Release<release>>;
+// A kernel object's handle; a call that answers INVALID_HANDLE_VALUE for none is stored as null.
+using Handle = Owned<HANDLE, CloseHandle>;
+// Memory the system or the runtime allocated for the caller to free.
+using CoTaskString = Owned<wchar_t*, CoTaskMemFree>;
 
 }  // namespace shell::win32

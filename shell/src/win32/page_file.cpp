@@ -2,20 +2,15 @@
 
 #include <windows.h>
 
-#include <memory>
 #include <vector>
 
+#include "owned_handle.hpp"
 #include "shell/page_paths.hpp"
 #include "shell/windows_text.hpp"
 
 namespace shell::win32 {
 
 namespace {
-
-struct HandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using Handle = std::unique_ptr<void, HandleCloser>;
 
 Handle open_for_reading(const std::filesystem::path& path, DWORD flags) {
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

@@ -3,8 +3,9 @@
 #include <windows.h>
 
 #include <chrono>
-#include <memory>
 #include <string>
+
+#include "owned_handle.hpp"
 
 namespace shell::win32 {
 
@@ -30,14 +31,10 @@ class SingleInstance {
   static constexpr LRESULT kActivated = 0x4f56;
 
  private:
-  struct HandleClose {
-    void operator()(HANDLE handle) const { CloseHandle(handle); }
-  };
-
   bool hand_over() const;
 
   std::wstring name_;
-  std::unique_ptr<void, HandleClose> mutex_;
+  Handle mutex_;
   bool handed_over_ = false;
 };
 

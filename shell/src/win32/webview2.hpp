@@ -11,9 +11,10 @@
 #include <wrl/client.h>
 #include <wrl/implements.h>
 
-#include <memory>
 #include <string>
 #include <utility>
+
+#include "owned_handle.hpp"
 
 // Names the SDK's identifier of interface `name` for the COM classes built over it.
 #define SHELL_WEBVIEW2_INTERFACE(name)           \
@@ -71,12 +72,6 @@ template <class Handler, class Body>
 ComPtr<Handler> callback(Body body) {
   return Microsoft::WRL::Make<Callback<Handler, Body>>(std::move(body));
 }
-
-// A string the runtime allocated and the caller frees.
-struct CoTaskMemFreeDeleter {
-  void operator()(wchar_t* text) const { CoTaskMemFree(text); }
-};
-using CoTaskString = std::unique_ptr<wchar_t, CoTaskMemFreeDeleter>;
 
 // Takes ownership of `text` and returns it as UTF-8; empty for null or text that is not UTF-16.
 std::string take_text(LPWSTR text);

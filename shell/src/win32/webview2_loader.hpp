@@ -2,9 +2,9 @@
 
 #include <expected>
 #include <filesystem>
-#include <memory>
 #include <string>
 
+#include "shell/owned.hpp"
 #include "webview2.hpp"
 
 namespace shell::win32 {
@@ -26,10 +26,7 @@ class WebView2Loader {
   const std::string& version() const { return version_; }
 
  private:
-  struct FreeLibraryDeleter {
-    void operator()(HMODULE module) const { FreeLibrary(module); }
-  };
-  using Module = std::unique_ptr<std::remove_pointer_t<HMODULE>, FreeLibraryDeleter>;
+  using Module = Owned<HMODULE, FreeLibrary>;
   using CreateEnvironment = decltype(&::CreateCoreWebView2EnvironmentWithOptions);
 
   WebView2Loader(Module module, CreateEnvironment create, std::string version)

@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "shell/config.hpp"
+#include "shell/owned.hpp"
 #include "shell/window.hpp"
 #include "shell/window_gestures.hpp"
-#include "win32/owned_handle.hpp"
 
 namespace shell::win32 {
 
@@ -96,7 +96,7 @@ class AppWindow final : public Window {
   HostedView* view_ = nullptr;
   std::optional<COLORREF> background_;
   // The window class's brush while the window lives: what the client area shows before the view.
-  OwnedHandle<HBRUSH, DeleteObject> background_brush_;
+  Owned<HBRUSH, DeleteObject> background_brush_;
 };
 
 }  // namespace shell::win32

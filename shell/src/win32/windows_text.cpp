@@ -3,15 +3,12 @@
 #include <windows.h>
 
 #include <climits>
-#include <memory>
+
+#include "shell/owned.hpp"
 
 namespace shell::win32 {
 
 namespace {
-
-struct LocalFreeDeleter {
-  void operator()(wchar_t* buffer) const { LocalFree(buffer); }
-};
 
 // The conversion functions count in int; longer text cannot be passed in one call.
 std::expected<int, std::uint32_t> api_length(std::size_t size) {
@@ -55,7 +52,7 @@ std::string os_error_text(std::uint32_t code) {
   DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::unique_ptr<wchar_t, LocalFreeDeleter> owned(buffer);
+  const Owned<wchar_t*, LocalFree> owned(buffer);
 
   std::wstring_view message(buffer, buffer ? length : 0);
   auto end = message.find_last_not_of(L" \t\r\n");

@@ -11,7 +11,11 @@
 #include <cstdio>
 #include <string>
 
+#include "shell/owned.hpp"
+
 namespace {
+
+using Handle = shell::Owned<HANDLE, CloseHandle>;
 
 constexpr DWORD kPatienceMs = 60'000;
 constexpr DWORD kStartupFailure = 101;
@@ -93,7 +97,8 @@ int wmain(int argc, wchar_t** argv) {
                      nullptr, folder.c_str(), &startup, &process) == FALSE) {
     return fail(L"the program could not be started");
   }
-  CloseHandle(process.hThread);
+  const Handle owned_thread(process.hThread);
+  const Handle owned_process(process.hProcess);
   HWND box = nullptr;
   const ULONGLONG deadline = GetTickCount64() + kPatienceMs;
   while (box == nullptr && GetTickCount64() < deadline &&
@@ -119,6 +124,5 @@ int wmain(int argc, wchar_t** argv) {
     std::fwprintf(stderr, L"no-console: the program ended with status %lu\n", status);
     failures += fail(L"the program did not end with status 101");
   }
-  CloseHandle(process.hProcess);
   return failures == 0 ? 0 : 1;
 }

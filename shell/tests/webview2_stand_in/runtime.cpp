@@ -3,13 +3,21 @@
 #include <array>
 #include <cstdio>
 #include <cwchar>
+#include <filesystem>
+#include <fstream>
 #include <string_view>
+
+#include "shell/owned.hpp"
 
 namespace stand_in {
 
 namespace {
 
 ComPtr<ICoreWebView2> the_view;
+
+// What the host allocated with the task allocator for the runtime to free.
+template <class T>
+using CoTaskMemory = shell::Owned<T*, CoTaskMemFree>;
 
 // The settings of the runtime the test plays: one without the touch settings answers only the
 // first three.
@@ -375,25 +383,25 @@ void record_scheme(ICoreWebView2EnvironmentOptions* options) {
   UINT32 count = 0;
   ICoreWebView2CustomSchemeRegistration** registrations = nullptr;
   if (FAILED(with_schemes->GetCustomSchemeRegistrations(&count, &registrations))) return;
+  const CoTaskMemory<ICoreWebView2CustomSchemeRegistration*> owned_registrations(registrations);
   record().scheme_origins.clear();  // what the newest environment was given
   for (UINT32 index = 0; index < count; ++index) {
     const auto registration = wrl_compat::adopt(registrations[index]);
     LPWSTR name = nullptr;
     registration->get_SchemeName(&name);
+    const CoTaskMemory<wchar_t> owned_name(name);
     record().scheme = name == nullptr ? L"" : name;
-    CoTaskMemFree(name);
     registration->get_TreatAsSecure(&record().scheme_secure);
     registration->get_HasAuthorityComponent(&record().scheme_has_authority);
     UINT32 origins = 0;
     LPWSTR* allowed = nullptr;
     registration->GetAllowedOrigins(&origins, &allowed);
+    const CoTaskMemory<LPWSTR> owned_allowed(allowed);
     for (UINT32 at = 0; at < origins; ++at) {
-      record().scheme_origins.emplace_back(allowed[at]);
-      CoTaskMemFree(allowed[at]);
+      const CoTaskMemory<wchar_t> origin(allowed[at]);
+      record().scheme_origins.emplace_back(origin.get());
     }
-    CoTaskMemFree(allowed);
   }
-  CoTaskMemFree(registrations);
 }
 
 }  // namespace
@@ -504,14 +512,13 @@ void save_document_scripts() {
   path = path.substr(0, path.find_last_of(L'\\') + 1) + L"document_script.js";
   std::string text;
   for (const auto& script : record().scripts) text += utf8(script);
-  FILE* file = _wfopen(path.c_str(), L"wb");
-  if (file == nullptr) {
+  std::ofstream file(std::filesystem::path(path), std::ios::binary);
+  if (!file) {
     std::fprintf(stderr, "FAIL: the document script could not be saved to %s\n",
                  utf8(path).c_str());
     return;
   }
-  std::fwrite(text.data(), 1, text.size(), file);
-  std::fclose(file);
+  file.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 std::string response_headers(ICoreWebView2WebResourceResponse* response) {

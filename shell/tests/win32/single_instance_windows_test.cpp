@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/main_window_config.hpp"
+#include "win32/owned_handle.hpp"
 #include "win32/single_instance.hpp"
 #include "win32/window.hpp"
 
@@ -26,15 +27,11 @@ std::wstring probe_path() {
   return path.substr(0, path.find_last_of(L"\\/") + 1) + L"single_instance_probe.exe";
 }
 
+// A probe the test gave up on does not outlive it.
 struct Probe {
-  PROCESS_INFORMATION process{};
-  ~Probe() {
-    if (process.hProcess != nullptr) {
-      TerminateProcess(process.hProcess, 1);
-      CloseHandle(process.hProcess);
-      CloseHandle(process.hThread);
-    }
-  }
+  win32::Handle process;
+  win32::Handle thread;
+  ~Probe() { TerminateProcess(process.get(), 1); }
 };
 
 // Starts the probe for `identifier`; while it runs, this thread serves its window's messages only
@@ -43,17 +40,19 @@ std::pair<DWORD, Clock::duration> run_probe(const std::string& identifier, bool 
   std::wstring command =
       L"\"" + probe_path() + L"\" " + std::wstring(identifier.begin(), identifier.end());
   STARTUPINFOW startup{.cb = sizeof(STARTUPINFOW)};
-  Probe probe;
+  PROCESS_INFORMATION started{};
   const auto began = Clock::now();
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &probe.process)) {
+                      &startup, &started)) {
     ADD_FAILURE() << "the probe did not start: " << GetLastError();
     return {~DWORD{0}, {}};
   }
+  const Probe probe{.process = win32::Handle(started.hProcess),
+                    .thread = win32::Handle(started.hThread)};
+  HANDLE process = probe.process.get();
   for (;;) {
-    const DWORD woke =
-        answering ? MsgWaitForMultipleObjects(1, &probe.process.hProcess, FALSE, 20000, QS_ALLINPUT)
-                  : WaitForSingleObject(probe.process.hProcess, 20000);
+    const DWORD woke = answering ? MsgWaitForMultipleObjects(1, &process, FALSE, 20000, QS_ALLINPUT)
+                                 : WaitForSingleObject(process, 20000);
     if (woke == WAIT_OBJECT_0) break;
     if (woke != WAIT_OBJECT_0 + 1) {
       ADD_FAILURE() << "the probe did not end";
@@ -63,7 +62,7 @@ std::pair<DWORD, Clock::duration> run_probe(const std::string& identifier, bool 
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
   }
   DWORD status = 0;
-  GetExitCodeProcess(probe.process.hProcess, &status);
+  GetExitCodeProcess(process, &status);
   return {status, Clock::now() - began};
 }
 
