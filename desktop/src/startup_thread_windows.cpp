@@ -1,8 +1,6 @@
 #include <windows.h>
 
-#include <memory>
-#include <type_traits>
-
+#include "shell/owned.hpp"
 #include "shell/windows_text.hpp"
 #include "startup_thread.hpp"
 
@@ -10,10 +8,7 @@ namespace orvane {
 
 namespace {
 
-struct HandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using ThreadHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
+using ThreadHandle = shell::Owned<HANDLE, CloseHandle>;
 
 DWORD WINAPI run_work(void* work) {
   (*static_cast<std::move_only_function<void()>*>(work))();

@@ -1,5 +1,6 @@
 #include "tray_bus.hpp"
 
+#include <memory>
 #include <utility>
 
 namespace shell::gtk {
@@ -45,11 +46,9 @@ struct TrayBus::Session {
 
   // A copy of the handle for GLib to hold, and its release.
   static gpointer hold(const std::shared_ptr<Session>& session) {
-    return new std::shared_ptr<Session>(session);  // NOLINT(cppcoreguidelines-owning-memory)
+    return hand_over(std::make_unique<std::shared_ptr<Session>>(session));
   }
-  static void release(gpointer held) {
-    delete static_cast<std::shared_ptr<Session>*>(held);  // NOLINT(cppcoreguidelines-owning-memory)
-  }
+  static void release(gpointer held) { take_back<std::shared_ptr<Session>>(held).reset(); }
   static Session& of(gpointer held) { return **static_cast<std::shared_ptr<Session>*>(held); }
 
   static void on_name_acquired(GDBusConnection* bus, const gchar* /*name*/, gpointer held) {
