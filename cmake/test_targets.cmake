@@ -8,6 +8,11 @@ include(GoogleTest)
 # runs as one test named <target>, whole, inside that command (an environment its cases share,
 # such as a private keyring). Every test has a timeout, 120 s unless TIMEOUT says otherwise, so
 # that a hung case fails instead of holding up the run. PROPERTIES are set on every test.
+#
+# In a cross build, where starting the emulator (Wine) costs more than most cases take, the
+# executable runs once, whole, as the test <target> (scripts/gtest-run-once record), and each case
+# is a test that reports its result from that run's record without starting anything; TIMEOUT
+# then bounds the whole run.
 function(add_gtest_executable target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT" "SOURCES;LIBRARIES;LAUNCHER;PROPERTIES")
   if(NOT arg_SOURCES)
@@ -21,6 +26,20 @@ function(add_gtest_executable target)
   if(arg_LAUNCHER)
     add_test(NAME ${target} COMMAND ${arg_LAUNCHER} $<TARGET_FILE:${target}>)
     set_tests_properties(${target} PROPERTIES TIMEOUT ${arg_TIMEOUT} ${arg_PROPERTIES})
+  elseif(CMAKE_CROSSCOMPILING_EMULATOR)
+    set(run_once "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../scripts/gtest-run-once")
+    set(record "${CMAKE_CURRENT_BINARY_DIR}/${target}.results.xml")
+    add_test(NAME ${target}
+             COMMAND "${run_once}" record "${record}" ${CMAKE_CROSSCOMPILING_EMULATOR}
+                     -- $<TARGET_FILE:${target}>)
+    set_tests_properties(${target} PROPERTIES FIXTURES_SETUP ${target} TIMEOUT ${arg_TIMEOUT}
+                                              ${arg_PROPERTIES})
+    # Discovery runs the executable through this emulator to list the cases; each case's test
+    # then asks it for its result.
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
+      "${run_once};replay;${record};${CMAKE_CROSSCOMPILING_EMULATOR};--")
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+                         PROPERTIES FIXTURES_REQUIRED ${target} ${arg_PROPERTIES})
   else()
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT ${arg_TIMEOUT} ${arg_PROPERTIES})
