@@ -46,18 +46,29 @@ function(add_gtest_executable target)
   endif()
 endfunction()
 
-# add_wine_test(NAME <name> COMMAND <program> [<argument>...] [TIMEOUT <seconds>])
-# A test of the Windows build that runs inside the test run's Wine environment (scripts/with-wine:
-# a private prefix and X display that every test of the run shares), 120 s unless TIMEOUT says
-# otherwise. Only in a build made with cmake/toolchain-mingw64.cmake.
+# add_wine_test(NAME <name> COMMAND <program> [<argument>...] [TIMEOUT <seconds>] [LANE <lane>])
+# A test of the Windows build that runs under Wine, 120 s unless TIMEOUT says otherwise. Only in a
+# build made with cmake/toolchain-mingw64.cmake. Without LANE it runs in the test run's Wine
+# session (scripts/with-wine: a private prefix and X display), beside the other tests there. With
+# LANE it runs in a session of its own, over the lane's prefix (wine-prefix-<lane> in the build
+# folder, made on first use) and a display of its own, one test of a lane at a time: for tests
+# that need a window system to themselves, such as starts of the application, two of which in one
+# session would hand over to each other as one instance.
 function(add_wine_test)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;TIMEOUT" "COMMAND")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;TIMEOUT;LANE" "COMMAND")
   if(NOT ORVANE_WITH_WINE)
     message(FATAL_ERROR "add_wine_test(${arg_NAME}): not a Windows cross build")
   endif()
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 120)
   endif()
-  add_test(NAME ${arg_NAME} COMMAND "${ORVANE_WITH_WINE}" "${ORVANE_WINE_PREFIX}" ${arg_COMMAND})
+  set(prefix "${ORVANE_WINE_PREFIX}")
+  if(arg_LANE)
+    set(prefix "${ORVANE_WINE_PREFIX}-${arg_LANE}")
+  endif()
+  add_test(NAME ${arg_NAME} COMMAND "${ORVANE_WITH_WINE}" "${prefix}" ${arg_COMMAND})
   set_tests_properties(${arg_NAME} PROPERTIES TIMEOUT ${arg_TIMEOUT})
+  if(arg_LANE)
+    set_tests_properties(${arg_NAME} PROPERTIES RESOURCE_LOCK wine_lane_${arg_LANE})
+  endif()
 endfunction()
