@@ -8,10 +8,15 @@ set(webview2_root "${webview2_packages}/microsoft.web.webview2/${WEBVIEW2_VERSIO
 set(webview2_header "${webview2_root}/build/native/include/WebView2.h")
 
 if(NOT EXISTS "${webview2_header}")
-  find_program(DOTNET dotnet)
-  if(NOT DOTNET)
-    message(FATAL_ERROR "The Windows build needs the WebView2 SDK ${WEBVIEW2_VERSION}, which is "
-                        "restored with dotnet, but dotnet was not found: run scripts/install-deps.")
+  # One place says which dotnet serves and what to do without one; its status 3 means none.
+  execute_process(COMMAND "${PROJECT_SOURCE_DIR}/scripts/find-dotnet"
+                  RESULT_VARIABLE dotnet_found OUTPUT_VARIABLE DOTNET ERROR_VARIABLE dotnet_missing
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT dotnet_found EQUAL 0)
+    # Indented lines are the ones CMake prints as they are, without flowing them into paragraphs.
+    string(REGEX REPLACE "\n(.)" "\n  \\1" dotnet_missing "\n${dotnet_missing}")
+    message(FATAL_ERROR "The Windows build needs the WebView2 SDK ${WEBVIEW2_VERSION} in "
+                        "${webview2_root}, which is not there yet.${dotnet_missing}")
   endif()
   message(STATUS "Restoring the WebView2 SDK ${WEBVIEW2_VERSION} into ${webview2_packages}")
   execute_process(
