@@ -3,6 +3,7 @@
 #include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
 
+#include "page_background.hpp"
 #include "resize_edges.hpp"
 #include "size_limits.hpp"
 #include "sway.hpp"

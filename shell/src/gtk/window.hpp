@@ -7,7 +7,7 @@
 #include <string>
 
 #include "activation.hpp"
-#include "first_paint.hpp"
+#include "first_content.hpp"
 #include "shell/config.hpp"
 #include "shell/window.hpp"
 

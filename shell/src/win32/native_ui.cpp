@@ -48,7 +48,7 @@ Win32NativeUi::~Win32NativeUi() {
 }
 
 std::expected<std::unique_ptr<NativeTray>, std::string> Win32NativeUi::add_tray(const Tray& tray) {
-  auto icon = NotifyIcon::create(tray, resources_, [this] { window_.raise(); });
+  auto icon = TrayIcon::create(tray, resources_, [this] { window_.raise(); });
   if (!icon) return std::unexpected(std::move(icon.error()));
   return std::unique_ptr<NativeTray>(std::move(*icon));
 }

@@ -3,14 +3,14 @@
 #include <array>
 #include <cwchar>
 
-#include "app_theme.hpp"
+#include "desktop_theme.hpp"
 
 namespace shell::win32 {
 
 std::optional<COLORREF> page_background(const WindowConfig& config) {
   if (!config.background) return std::nullopt;
   const Color& color =
-      system_app_theme() == Theme::dark ? config.background->dark : config.background->light;
+      desktop_theme() == Theme::dark ? config.background->dark : config.background->light;
   return RGB(color.red, color.green, color.blue);
 }
 

@@ -20,7 +20,7 @@ constexpr const wchar_t* kTaskbarCreated = L"TaskbarCreated";
 
 NOTIFYICONDATAW identity_of(HWND window) {
   return NOTIFYICONDATAW{
-      .cbSize = sizeof(NOTIFYICONDATAW), .hWnd = window, .uID = NotifyIcon::kIconId};
+      .cbSize = sizeof(NOTIFYICONDATAW), .hWnd = window, .uID = TrayIcon::kIconId};
 }
 
 // The tooltip as far as it fits, never ending in half of a surrogate pair.
@@ -34,9 +34,9 @@ void copy_tooltip(const std::optional<std::string>& tooltip, NOTIFYICONDATAW& da
 
 }  // namespace
 
-std::expected<std::unique_ptr<NotifyIcon>, std::string> NotifyIcon::create(
+std::expected<std::unique_ptr<TrayIcon>, std::string> TrayIcon::create(
     const Tray& tray, Resources& resources, std::function<void()> activate) {
-  std::unique_ptr<NotifyIcon> icon(new NotifyIcon(tray, resources, std::move(activate)));
+  std::unique_ptr<TrayIcon> icon(new TrayIcon(tray, resources, std::move(activate)));
   icon->taskbar_created_ = RegisterWindowMessageW(kTaskbarCreated);
   auto window =
       HiddenWindow::create([self = icon.get()](UINT message, WPARAM wparam, LPARAM lparam) {
@@ -55,20 +55,20 @@ std::expected<std::unique_ptr<NotifyIcon>, std::string> NotifyIcon::create(
   return icon;
 }
 
-NotifyIcon::NotifyIcon(const Tray& tray, Resources& resources, std::function<void()> activate)
+TrayIcon::TrayIcon(const Tray& tray, Resources& resources, std::function<void()> activate)
     : tray_(tray), resources_(resources), activate_(std::move(activate)) {}
 
-NotifyIcon::~NotifyIcon() {
+TrayIcon::~TrayIcon() {
   if (window_ == nullptr) return;
   NOTIFYICONDATAW data = identity_of(window());
   Shell_NotifyIconW(NIM_DELETE, &data);
 }
 
-HWND NotifyIcon::window() const {
+HWND TrayIcon::window() const {
   return window_ != nullptr ? window_->handle() : nullptr;
 }
 
-bool NotifyIcon::show(DWORD command) {
+bool TrayIcon::show(DWORD command) {
   NOTIFYICONDATAW data = identity_of(window());
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP | NIF_STATE;
   data.uCallbackMessage = kCallbackMessage;
@@ -87,12 +87,12 @@ bool NotifyIcon::show(DWORD command) {
   return true;
 }
 
-void NotifyIcon::refresh() {
+void TrayIcon::refresh() {
   // A taskbar that started again without a broadcast has lost the icon: it goes in anew.
   if (!show(NIM_MODIFY)) show(NIM_ADD);
 }
 
-std::optional<LRESULT> NotifyIcon::handle(UINT message, WPARAM wparam, LPARAM lparam) {
+std::optional<LRESULT> TrayIcon::handle(UINT message, WPARAM wparam, LPARAM lparam) {
   if (taskbar_created_ != 0 && message == taskbar_created_) {
     show(NIM_ADD);
     return 0;
@@ -104,7 +104,7 @@ std::optional<LRESULT> NotifyIcon::handle(UINT message, WPARAM wparam, LPARAM lp
   return 0;
 }
 
-void NotifyIcon::notified(UINT event, POINT at) {
+void TrayIcon::notified(UINT event, POINT at) {
   const Json position{{"x", at.x}, {"y", at.y}};
   const auto send = [&](Json payload) {
     payload["position"] = position;
@@ -151,7 +151,7 @@ void NotifyIcon::notified(UINT event, POINT at) {
   }
 }
 
-void NotifyIcon::open_menu(POINT at) {
+void TrayIcon::open_menu(POINT at) {
   if (!tray_.menu) return;
   // What the pick sets off may take this icon away: the menu and its owner are held apart.
   const NativeMenu menu = NativeMenu::build(*tray_.menu, resources_);

@@ -16,7 +16,7 @@ class HiddenWindow;
 
 // A tray icon in the taskbar's notification area (Shell_NotifyIconW, version 4), with a hidden
 // window of its own for the taskbar's notifications. It leaves the area when it goes.
-class NotifyIcon final : public NativeTray {
+class TrayIcon final : public NativeTray {
  public:
   // What the taskbar sends the icon's window: wParam the pointer's place on the screen (x and y,
   // 16 bits each), LOWORD(lParam) the event, HIWORD(lParam) `kIconId`.
@@ -24,12 +24,12 @@ class NotifyIcon final : public NativeTray {
   static constexpr UINT kIconId = 1;
 
   // `activate` runs when the user's primary action on the icon is the shell's own to answer.
-  static std::expected<std::unique_ptr<NotifyIcon>, std::string> create(
+  static std::expected<std::unique_ptr<TrayIcon>, std::string> create(
       const Tray& tray, Resources& resources, std::function<void()> activate);
 
-  NotifyIcon(const NotifyIcon&) = delete;
-  NotifyIcon& operator=(const NotifyIcon&) = delete;
-  ~NotifyIcon() override;
+  TrayIcon(const TrayIcon&) = delete;
+  TrayIcon& operator=(const TrayIcon&) = delete;
+  ~TrayIcon() override;
 
   void refresh() override;
   // Nothing to do: the menu is drawn from the model each time it opens.
@@ -38,7 +38,7 @@ class NotifyIcon final : public NativeTray {
   HWND window() const;
 
  private:
-  NotifyIcon(const Tray& tray, Resources& resources, std::function<void()> activate);
+  TrayIcon(const Tray& tray, Resources& resources, std::function<void()> activate);
 
   std::optional<LRESULT> handle(UINT message, WPARAM wparam, LPARAM lparam);
   // Puts the icon in the notification area, or shows its fields anew there.

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "app_theme.hpp"
+#include "desktop_theme.hpp"
 #include "shell/windows_text.hpp"
 #include "win32/window.hpp"
 
@@ -49,7 +49,7 @@ WindowState AppWindow::state() const {
                      .size = {.width = client.right, .height = client.bottom}};
   state.web_view =
       view_ != nullptr ? view_->bounds() : Rect{.position = {}, .size = state.inner.size};
-  state.theme = system_app_theme();
+  state.theme = desktop_theme();
   state.scale_factor = scale_of(GetDpiForWindow(window_));
 
   const auto style = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE));

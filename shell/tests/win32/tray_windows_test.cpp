@@ -44,7 +44,7 @@ void queue_keys(HWND window, std::initializer_list<WPARAM> keys) {
 // Whether the taskbar's notification area holds the icon of `window`.
 bool in_notification_area(HWND window) {
   NOTIFYICONDATAW probe{
-      .cbSize = sizeof(NOTIFYICONDATAW), .hWnd = window, .uID = win32::NotifyIcon::kIconId};
+      .cbSize = sizeof(NOTIFYICONDATAW), .hWnd = window, .uID = win32::TrayIcon::kIconId};
   return Shell_NotifyIconW(NIM_MODIFY, &probe) != FALSE;
 }
 
@@ -77,13 +77,13 @@ class TrayWindows : public PageCallsTest {
     auto tray = shell.router().resources().get<Tray>("main", rid);
     EXPECT_TRUE(tray) << tray.error();
     if (!tray) return nullptr;
-    auto* icon = dynamic_cast<win32::NotifyIcon*>((*tray)->native.get());
+    auto* icon = dynamic_cast<win32::TrayIcon*>((*tray)->native.get());
     return icon != nullptr ? icon->window() : nullptr;
   }
   // Sends what the taskbar sends for `event` on the icon, the pointer at `at`.
   static void notify(HWND icon, UINT event, POINT at = {}) {
-    SendMessageW(icon, win32::NotifyIcon::kCallbackMessage, MAKEWPARAM(at.x, at.y),
-                 MAKELPARAM(event, win32::NotifyIcon::kIconId));
+    SendMessageW(icon, win32::TrayIcon::kCallbackMessage, MAKEWPARAM(at.x, at.y),
+                 MAKELPARAM(event, win32::TrayIcon::kIconId));
   }
 
   std::vector<Json> take_events() { return std::exchange(events, {}); }
@@ -180,8 +180,8 @@ TEST_F(TrayWindows, TheTaskbarsNotificationsReachThePageAsTrayEvents) {
   }
   // Pointer moves and another icon's notifications are not this icon's events.
   notify(icon, WM_MOUSEMOVE);
-  SendMessageW(icon, win32::NotifyIcon::kCallbackMessage, 0,
-               MAKELPARAM(WM_LBUTTONUP, win32::NotifyIcon::kIconId + 1));
+  SendMessageW(icon, win32::TrayIcon::kCallbackMessage, 0,
+               MAKELPARAM(WM_LBUTTONUP, win32::TrayIcon::kIconId + 1));
   EXPECT_TRUE(take_events().empty());
 }
 

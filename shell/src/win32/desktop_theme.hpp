@@ -5,6 +5,6 @@
 namespace shell::win32 {
 
 // The app theme the user chose in the system's colour settings; light where none is recorded.
-Theme system_app_theme();
+Theme desktop_theme();
 
 }  // namespace shell::win32

@@ -1,4 +1,4 @@
-#include "app_theme.hpp"
+#include "desktop_theme.hpp"
 
 #include <windows.h>
 
@@ -11,7 +11,7 @@ constexpr const wchar_t* kPersonalize =
 
 }  // namespace
 
-Theme system_app_theme() {
+Theme desktop_theme() {
   DWORD light = 1;
   DWORD size = sizeof(light);
   const LSTATUS read = RegGetValueW(HKEY_CURRENT_USER, kPersonalize, L"AppsUseLightTheme",

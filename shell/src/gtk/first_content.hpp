@@ -1,18 +1,12 @@
 #pragma once
 
-#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <functional>
 
 #include "gobject.hpp"
-#include "shell/config.hpp"
 
 namespace shell::gtk {
-
-// Paints the window and the web view in the page's own background, for the desktop's theme, until
-// the page paints: without it the first frames are the web view's default white.
-void paint_page_background(GtkWindow* window, WebKitWebView* view, const Background& background);
 
 // Calls `show` once the page in `view` has something to show (its load has finished, as a failed
 // one's does too), or after a short bound when it is slow to come, whichever is first.
