@@ -10,29 +10,29 @@ constexpr guint kShowBoundMs = 500;
 
 }  // namespace
 
-WhenPageShows::WhenPageShows(WebKitWebView* view, std::function<void()> show)
+FirstContent::FirstContent(WebKitWebView* view, std::function<void()> show)
     : view_(retain(view)), show_(std::move(show)) {
-  g_signal_connect(view, "load-changed", G_CALLBACK(&WhenPageShows::on_load_changed), this);
-  bound_ = g_timeout_add(kShowBoundMs, &WhenPageShows::on_bound, this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(&FirstContent::on_load_changed), this);
+  bound_ = g_timeout_add(kShowBoundMs, &FirstContent::on_bound, this);
 }
 
-WhenPageShows::~WhenPageShows() {
+FirstContent::~FirstContent() {
   if (bound_ != 0) g_source_remove(bound_);
   g_signal_handlers_disconnect_by_data(view_.get(), this);
 }
 
-void WhenPageShows::on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer self) {
-  if (event == WEBKIT_LOAD_FINISHED) static_cast<WhenPageShows*>(self)->fire();
+void FirstContent::on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer self) {
+  if (event == WEBKIT_LOAD_FINISHED) static_cast<FirstContent*>(self)->fire();
 }
 
-gboolean WhenPageShows::on_bound(gpointer self) {
-  auto& when = *static_cast<WhenPageShows*>(self);
+gboolean FirstContent::on_bound(gpointer self) {
+  auto& when = *static_cast<FirstContent*>(self);
   when.bound_ = 0;
   when.fire();
   return G_SOURCE_REMOVE;
 }
 
-void WhenPageShows::fire() {
+void FirstContent::fire() {
   if (!show_) return;
   if (bound_ != 0) {
     g_source_remove(bound_);

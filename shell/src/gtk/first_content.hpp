@@ -10,12 +10,12 @@ namespace shell::gtk {
 
 // Calls `show` once the page in `view` has something to show (its load has finished, as a failed
 // one's does too), or after a short bound when it is slow to come, whichever is first.
-class WhenPageShows {
+class FirstContent {
  public:
-  WhenPageShows(WebKitWebView* view, std::function<void()> show);
-  WhenPageShows(const WhenPageShows&) = delete;
-  WhenPageShows& operator=(const WhenPageShows&) = delete;
-  ~WhenPageShows();
+  FirstContent(WebKitWebView* view, std::function<void()> show);
+  FirstContent(const FirstContent&) = delete;
+  FirstContent& operator=(const FirstContent&) = delete;
+  ~FirstContent();
 
  private:
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);

@@ -53,7 +53,7 @@ class AppWindow final : public Window {
   // pointers are cleared when the user closes the window.
   GtkWindow* window_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
-  std::optional<WhenPageShows> first_show_;
+  std::optional<FirstContent> first_show_;
 };
 
 }  // namespace shell::gtk
