@@ -95,15 +95,6 @@ GVariantPtr shortcut(const Accelerator& accelerator) {
   return own_variant(g_variant_builder_end(&all));
 }
 
-// The `ai` argument at `index` of a call; it lives as long as the call's parameters.
-std::span<const std::int32_t> id_argument(const DBusCall& call, gsize index) {
-  const GVariantPtr array(g_variant_get_child_value(call.parameters(), index));
-  gsize count = 0;
-  const auto* ids = static_cast<const std::int32_t*>(
-      g_variant_get_fixed_array(array.get(), &count, sizeof(std::int32_t)));
-  return {ids, count};
-}
-
 // Ids as an `ai`, or null where they are more than a message to the tray may hold.
 GVariantPtr id_array(const std::vector<std::int32_t>& ids) {
   if (ids.size() * sizeof(std::int32_t) > kMaxTrayMessage) return {};
@@ -288,7 +279,13 @@ void TrayMenu::get_layout(DBusCall& call) {
   call.reply(std::move(reply));
 }
 
-TrayMenu::NamedIds TrayMenu::named_ids(std::span<const std::int32_t> ids) const {
+TrayMenu::NamedIds TrayMenu::named_ids(const DBusCall& call, gsize index) const {
+  // The ids are read in place, for as long as `array` holds them.
+  const GVariantPtr array(g_variant_get_child_value(call.parameters(), index));
+  gsize count = 0;
+  const auto* first = static_cast<const std::int32_t*>(
+      g_variant_get_fixed_array(array.get(), &count, sizeof(std::int32_t)));
+  const std::span ids(first, count);
   NamedIds named;
   std::set<std::int32_t> seen;
   for (const auto id : ids) {
@@ -316,7 +313,7 @@ void TrayMenu::get_group_properties(DBusCall& call) {
   GVariantBuilder out;
   g_variant_builder_init(&out, G_VARIANT_TYPE("a(ia{sv})"));
   std::size_t size = 0;
-  for (const auto id : named_ids(id_argument(call, 0)).entries) {
+  for (const auto id : named_ids(call, 0).entries) {
     const GVariantPtr props = properties(entries_.at(id));
     size += g_variant_get_size(props.get()) + sizeof(id);
     if (size > kMaxTrayMessage) {
@@ -392,7 +389,7 @@ void TrayMenu::about_to_show(DBusCall& call) {
 }
 
 void TrayMenu::about_to_show_group(DBusCall& call) {
-  const GVariantPtr errors = id_array(named_ids(id_argument(call, 0)).unknown);
+  const GVariantPtr errors = id_array(named_ids(call, 0).unknown);
   if (!errors) return call.fail(G_DBUS_ERROR_LIMITS_EXCEEDED, kTooManyIds);
   call.reply(own_variant(g_variant_new(
       "(@ai@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0), errors.get())));

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -43,8 +42,9 @@ class TrayMenu {
     std::vector<std::int32_t> children;
   };
 
-  // The ids a group call names, each once: those of entries in the order first named (at most
-  // as many as there are entries, however many the call names), and the rest in ascending order.
+  // The ids of a group call's `ai` argument, each once: those of entries in the order first named
+  // (at most as many as there are entries, however many the call names), and the rest in
+  // ascending order.
   struct NamedIds {
     std::vector<std::int32_t> entries;
     std::vector<std::int32_t> unknown;
@@ -59,7 +59,7 @@ class TrayMenu {
   void about_to_show(DBusCall& call);
   void about_to_show_group(DBusCall& call);
 
-  NamedIds named_ids(std::span<const std::int32_t> ids) const;
+  NamedIds named_ids(const DBusCall& call, gsize index) const;
   // Why an event on `id` does nothing, or null where it reaches the entry.
   const char* refusal(std::int32_t id, bool click) const;
 
