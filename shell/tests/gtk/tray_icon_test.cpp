@@ -67,6 +67,12 @@ class StandInWatcher {
     g_dbus_connection_close_sync(bus_.get(), nullptr, nullptr);
   }
 
+  // Drops `name` as a watcher does whose host let its item go.
+  void drop(const std::string& name) {
+    std::erase(registered, name);
+    object_.emit("StatusNotifierItemUnregistered", own_variant(g_variant_new("(s)", name.c_str())));
+  }
+
   std::vector<std::string> registered;
   int attempts = 0;
 
@@ -167,6 +173,17 @@ TEST_F(TrayIconTest, AnIconWhoseBusGoesConnectsToTheNextOneAndRegistersThere) {
   ASSERT_TRUE(until([&] { return next.registered.size() == 1; }));
   EXPECT_EQ(next.registered[0], name);
   EXPECT_EQ(item_property(name, "Id"), "(<'vpn'>,)");
+}
+
+TEST_F(TrayIconTest, AnIconItsWatcherDropsWhileItIsHereRegistersAgain) {
+  StandInWatcher watcher(address(), 0);
+  const auto icon = make_icon();
+  ASSERT_TRUE(until([&] { return watcher.registered.size() == 1; }));
+  const std::string name = watcher.registered[0];
+  watcher.drop(name);
+  ASSERT_TRUE(until([&] { return watcher.registered.size() == 1; }));
+  EXPECT_EQ(watcher.registered[0], name);
+  EXPECT_EQ(watcher.attempts, 2);
 }
 
 // A watcher may take its name before it is ready to answer on it.
