@@ -186,7 +186,8 @@ async function openboxComposited(xenv) {
   };
 }
 
-// The session's screen as RGB bytes, with a reader of one pixel.
+// The session's screen (the desktop's output, or else the bare display) as RGB bytes, with a reader
+// of one pixel.
 export async function screenshot(session) {
   const bytes = await new Promise((resolve, reject) => {
     const child = spawn("import", ["-window", "root", "-depth", "8", "rgb:-"], { env: session.xenv, stdio: ["ignore", "pipe", "ignore"] });
@@ -194,7 +195,7 @@ export async function screenshot(session) {
     child.stdout.on("data", (chunk) => chunks.push(chunk));
     child.on("exit", (code) => (code === 0 ? resolve(Buffer.concat(chunks)) : reject(new Error(`import ended (${code})`))));
   });
-  const { width, height } = session.desktop.size;
+  const { width, height } = session.desktop?.size ?? session.display.size;
   const pixel = (x, y) => {
     const at = (y * width + x) * 3;
     return { r: bytes[at], g: bytes[at + 1], b: bytes[at + 2] };

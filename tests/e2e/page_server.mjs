@@ -4,7 +4,6 @@ import { readFile } from "node:fs/promises";
 import http from "node:http";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { setTimeout as pause } from "node:timers/promises";
 
 export const pagesDir = path.join(path.dirname(fileURLToPath(import.meta.url)), "pages");
 
@@ -42,20 +41,6 @@ export class Reports {
   }
 }
 
-// A fixed port may be held for a moment by a run that is just ending: wait for it a little.
-async function listen(server, port) {
-  for (let attempt = 0; ; attempt++) {
-    try {
-      server.listen(port, "127.0.0.1");
-      await once(server, "listening");
-      return;
-    } catch (error) {
-      if (error.code !== "EADDRINUSE" || attempt === 50) throw error;
-      await pause(200);
-    }
-  }
-}
-
 // A page server on 127.0.0.1. `routes` maps a path to a page file in pages/ or to a function
 // returning [content type, body]. Reports from any origin are accepted.
 export async function startServer({ port = 0, routes = {}, reports = new Reports() } = {}) {
@@ -83,7 +68,9 @@ export async function startServer({ port = 0, routes = {}, reports = new Reports
     response.setHeader("content-type", type);
     response.end(body);
   });
-  await listen(server, port);
+  // Each suite has a loopback of its own (scripts/with-own-network): a fixed port is free.
+  server.listen(port, "127.0.0.1");
+  await once(server, "listening");
   return {
     port: server.address().port,
     reports,
