@@ -3,6 +3,8 @@
 // drag region and the frame's edge, the reads the page gets, a second start from a launcher, and
 // the first frames on a dark desktop. Sizes on the screen are physical: the logical ones times the
 // desktop's scale.
+// The tests share one app and run in the order written: the second start finds the window at the
+// 800x600 the resize left, and the dark desktop's test, which starts the app again, comes last.
 import assert from "node:assert/strict";
 import { once } from "node:events";
 import { mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";

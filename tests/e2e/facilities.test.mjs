@@ -1,6 +1,7 @@
 // The shell's facilities from the real page: window reads against what the X server says, the
 // one permitted window change, a refused one, events between the page and the shell, and files
 // dropped on the web view from another program. A window manager runs, as on a desktop.
+// The tests share one app; the first reads the window as it opened, and the others leave it so.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { once } from "node:events";

@@ -11,8 +11,10 @@ export const pagesDir = path.join(path.dirname(fileURLToPath(import.meta.url)), 
 export class Reports {
   #arrived = new Map();
   #waiting = new Map();
+  #newest = new Map();
 
   add(name, body) {
+    this.#newest.set(name, body);
     const waiter = this.#waiting.get(name);
     if (waiter) {
       this.#waiting.delete(name);
@@ -20,6 +22,11 @@ export class Reports {
     } else {
       this.#arrived.set(name, body);
     }
+  }
+
+  // The newest report `name` so far, or undefined; it is still handed to next().
+  newest(name) {
+    return this.#newest.get(name);
   }
 
   next(name, timeoutMs = 20000) {

@@ -3,6 +3,9 @@
 // with a desktop's message limit (dbus-daemon's default of 32 MiB). Checked over the bus (as the
 // host reads the item), on screen, and through the page's events. On bare Xvfb, or on the desktop
 // ORVANE_DESKTOP names (see desktops.mjs).
+// The tests share one app and run in the order written, each on what the earlier ones left: the
+// first makes an icon before there is a tray, the third starts the tray and finds that icon, the
+// fourth restarts the watcher the third started, and the last ends the app.
 import assert from "node:assert/strict";
 import { execFile, spawn } from "node:child_process";
 import { once } from "node:events";
@@ -78,7 +81,8 @@ const itemWithId = async (id) => (await itemsWithId(id))[0] ?? null;
 // The watcher's signals from now on, until the session ends: names(signal) answers the bus names
 // of those seen so far.
 async function watcherSignals() {
-  const monitor = session.spawn("gdbus", ["monitor", "--session", "--dest", watcherName,
+  // Line by line: into a pipe, gdbus would keep the last signals in its buffer.
+  const monitor = session.spawn("stdbuf", ["-oL", "gdbus", "monitor", "--session", "--dest", watcherName,
     "--object-path", "/StatusNotifierWatcher"], { stdio: ["ignore", "pipe", "ignore"] });
   let text = "";
   monitor.stdout.on("data", (chunk) => (text += chunk));
@@ -288,7 +292,8 @@ test("the icon comes back when the desktop's watcher starts again", async () => 
 });
 
 test("closed icons leave the watcher: each icon has a bus name of its own and gives it back", async () => {
-  const before = (await registeredNames()).length;
+  const earlier = new Set((await registeredNames()).map(([name]) => name));
+  const stillOpen = async () => (await registeredNames()).length === earlier.size;
   const signals = await watcherSignals();
   // Closed at once, most icons go before they reach the watcher: none may stay behind.
   await ok(`
@@ -297,24 +302,26 @@ test("closed icons leave the watcher: each icon has a bus name of its own and gi
       await orvane.invoke("resources.close", { rid });
     }
   `);
-  await until("the watcher to list only the icons still open", async () => (await registeredNames()).length === before);
+  await until("the watcher to list only the icons still open", stillOpen);
 
-  // Kept open until the watcher lists them all, each under a bus name of its own.
+  // Kept open until the watcher lists and announces them all, each under a bus name of its own.
   const rids = await ok(`
     const rids = [];
     for (let n = 0; n < 100; n++) rids.push((await orvane.invoke("tray.new", { id: "kept-" + n }))[0]);
     return rids;
   `);
-  const listed = await until("the watcher to list the 100 icons", async () => {
-    const names = await registeredNames();
-    return names.length === before + 100 && names;
+  const kept = await until("the watcher to list the 100 icons", async () => {
+    const names = (await registeredNames()).map(([name]) => name).filter((name) => !earlier.has(name));
+    return new Set(names).size === 100 && names;
   }, 20000);
-  const own = new Set(listed.map(([name]) => name).filter((name) => signals.names("StatusNotifierItemRegistered").includes(name)));
-  assert.equal(own.size, 100, "registrations the watcher announced, by bus name");
+  const announced = (signal) => {
+    const seen = new Set(signals.names(signal));
+    return kept.every((name) => seen.has(name));
+  };
+  await until("the watcher to announce the 100 icons", () => announced("StatusNotifierItemRegistered"));
   await ok(`for (const rid of ${JSON.stringify(rids)}) await orvane.invoke("resources.close", { rid });`);
-  await until("the watcher to list only the icons still open", async () => (await registeredNames()).length === before);
-  const unregistered = new Set(signals.names("StatusNotifierItemUnregistered"));
-  assert.deepEqual([...own].filter((name) => !unregistered.has(name)), [], "icons the watcher did not announce gone");
+  await until("the watcher to list only the icons still open", stillOpen);
+  await until("the watcher to announce the 100 icons gone", () => announced("StatusNotifierItemUnregistered"));
 });
 
 test("a picture of the largest size reaches the tray at sizes that fit the bus", async () => {
