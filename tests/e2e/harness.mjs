@@ -157,7 +157,7 @@ export async function startSession({ display = "xvfb", windowManager, desktop, e
   try {
     const chosen = desktop && desktops[desktop];
     if (desktop && !chosen) throw new Error(`no desktop named ${desktop}`);
-    session.display = session.keep(await displays[display](chosen?.size));
+    session.display = session.keep(await displays[display](chosen?.screen ?? chosen?.size));
     session.xenv = appEnvironment(session.display.display);
     session.env = { ...session.xenv, ...env };
     if (windowManager) session.keep(await windowManagers[windowManager](session.env));
