@@ -199,7 +199,12 @@ test("a popup menu shown over the window, and an item chosen with the pointer", 
   // Rows of a GTK menu are a little over 20 logical pixels high here: the second row sits near 35 down.
   const scale = await ok(`return await orvane.invoke("window.scale_factor");`);
   const row = { x: place.x + 100 + 30 * scale, y: place.y + 100 + 35 * scale };
-  await until("the menu drawn over the page", async () => !isPage((await screenshot(session)).pixel(row.x, row.y)));
+  await until("the menu drawn over the page", async () => !isPage((await screenshot(session)).pixel(row.x, row.y)))
+    .catch(async (error) => {
+      const shot = path.join(output, `menu${desktopName ? "-" + desktopName : ""}.png`);
+      await run("import", ["-window", "root", shot], session.xenv);
+      assert.fail(`${error.message} at ${JSON.stringify(row)}: see ${shot}`);
+    });
   await run("xdotool", ["mousemove", String(row.x), String(row.y), "click", "1"], session.xenv);
   const seen = await until("the chosen item's event", () =>
     ok(`return seen.find(([kind]) => kind === "menu") ?? null;`));
