@@ -70,9 +70,10 @@ const dragStep = (by, step) => {
 };
 
 // Drags from `from` in four steps of `by`, the pointer brought there over `inside`, a point of the
-// page whose box is `box`; answers where the pointer was let go, which is not `from` plus `by`
-// where the desktop moves the pointer itself.
-async function drag(box, from, by, inside = from) {
+// page whose box is `box`, and holds the button until `done(released)` has settled: where the
+// pointer is let go, which is not `from` plus `by` where the desktop moves the pointer itself. On a
+// busy machine the app may start the move only after a hand's pace; it is let go once it is done.
+async function drag(box, from, by, done, inside = from) {
   await pointTo(box, inside);
   if (inside !== from) await xdotool("mousemove", from.x, from.y);
   await pause(100);
@@ -86,9 +87,12 @@ async function drag(box, from, by, inside = from) {
   await pause(150);
   const released = Object.fromEntries((await xdotool("getmouselocation", "--shell")).trim().split("\n")
     .map((line) => line.split("=")).map(([key, value]) => [key, Number(value)]));
-  await xdotool("mouseup", 1);
-  await pause(300);
-  return { x: released.X, y: released.Y };
+  try {
+    await done({ x: released.X, y: released.Y });
+  } finally {
+    await xdotool("mouseup", 1);
+    await pause(300);
+  }
 }
 
 before(async () => {
@@ -150,15 +154,17 @@ test("the real pointer moves the window by its drag region", async () => {
   // Each step a whole number of logical pixels at scale 2.
   const by = { x: -96, y: 24 };
   const from = { x: start.x + 100 * s, y: start.y + 20 * s };
-  const released = await drag(start, from, by);
   // The move starts as the first step passes the drag threshold; some desktops move the window
   // from the press, others from there. The window follows the pointer, wherever the desktop put
   // it. Within the screen: a window manager keeps a moved window on it.
   const lost = desktop.movesFromMoveStart ? dragStep(by, 1) : { x: 0, y: 0 };
-  const target = { ...start, x: start.x + released.x - from.x - lost.x, y: start.y + released.y - from.y - lost.y };
   let now;
-  await until(`the page at ${JSON.stringify(target)} (from ${JSON.stringify(start)})`, async () => same((now = await pageBox()), target))
-    .catch((error) => assert.fail(`${error.message}: at ${JSON.stringify(now)}`));
+  await drag(start, from, by, (released) => {
+    const target = { ...start, x: start.x + released.x - from.x - lost.x, y: start.y + released.y - from.y - lost.y };
+    return until(`the page at ${JSON.stringify(target)} (from ${JSON.stringify(start)})`, async () => same((now = await pageBox()), target));
+  }).catch((error) => assert.fail(`${error.message}: at ${JSON.stringify(now)}`));
+  // Still there once let go.
+  assert.deepEqual(await pageBox(), now);
 });
 
 test("the frame's lower-right edge resizes the window, and the page stops at 800x600", async () => {
@@ -166,11 +172,12 @@ test("the frame's lower-right edge resizes the window, and the page stops at 800
   // Just outside the visible corner, in the frame's margin; or just inside, on the app's own edge.
   const into = desktop.ownEdges ? -3 * s : 2 * s;
   const corner = { x: start.x + start.width + into, y: start.y + start.height + into };
-  await drag(start, corner, { x: -600, y: -600 }, { x: corner.x - 12 * s, y: corner.y - 12 * s });
-  await until("the page at its minimum", async () => {
+  const atMinimum = () => until("the page at its minimum", async () => {
     const now = await pageBox();
     return now.width === 800 * s && now.height === 600 * s ? now : null;
   });
+  await drag(start, corner, { x: -600, y: -600 }, atMinimum, { x: corner.x - 12 * s, y: corner.y - 12 * s });
+  await atMinimum();
   assert.deepEqual(await read("window.inner_size"), { width: 800 * s, height: 600 * s });
   assert.deepEqual(await read("window.outer_size"), { width: 800 * s, height: 600 * s });
 });
