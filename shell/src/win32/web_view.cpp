@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "bridge.hpp"
+#include "edit_menu.hpp"
 #include "first_content.hpp"
 #include "page_background.hpp"
 #include "page_policy.hpp"
@@ -17,6 +18,7 @@
 #include "shell/origin.hpp"
 #include "shell/platform.hpp"
 #include "shell/windows_text.hpp"
+#include "text_scale.hpp"
 #include "webview2.hpp"
 #include "webview2_loader.hpp"
 
@@ -133,7 +135,9 @@ void apply_touch_settings(ICoreWebView2Settings* settings) {
   }
 }
 
-void apply_settings(ICoreWebView2Settings* settings, const WindowConfig& window, bool dev_server) {
+// A release build keeps the runtime's menus only where it can reduce them to editing.
+void apply_settings(ICoreWebView2Settings* settings, const WindowConfig& window, bool dev_server,
+                    bool edit_menu) {
   settings->put_IsScriptEnabled(window.javascript_disabled ? FALSE : TRUE);
   settings->put_IsWebMessageEnabled(TRUE);
   settings->put_AreHostObjectsAllowed(FALSE);
@@ -142,7 +146,7 @@ void apply_settings(ICoreWebView2Settings* settings, const WindowConfig& window,
   settings->put_IsStatusBarEnabled(FALSE);
   settings->put_IsZoomControlEnabled(window.zoom_hotkeys ? TRUE : FALSE);
   settings->put_AreDevToolsEnabled(dev_server ? TRUE : FALSE);
-  settings->put_AreDefaultContextMenusEnabled(dev_server ? TRUE : FALSE);
+  settings->put_AreDefaultContextMenusEnabled(dev_server || edit_menu ? TRUE : FALSE);
   settings->put_IsBuiltInErrorPageEnabled(dev_server ? TRUE : FALSE);
   // Reload and history keys would take a release build's window off its page.
   ComPtr<ICoreWebView2Settings3> keys;
@@ -150,6 +154,12 @@ void apply_settings(ICoreWebView2Settings* settings, const WindowConfig& window,
     keys->put_AreBrowserAcceleratorKeysEnabled(dev_server ? TRUE : FALSE);
   }
   apply_touch_settings(settings);
+  // The window takes a session token: nothing typed into it is kept or offered again.
+  ComPtr<ICoreWebView2Settings4> forms;
+  if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings4, &forms))) {
+    forms->put_IsGeneralAutofillEnabled(FALSE);
+    forms->put_IsPasswordAutosaveEnabled(FALSE);
+  }
 }
 
 // The runtime version that brought the newest of what the host needs: the page scheme's
@@ -205,9 +215,13 @@ class WebView2Host final {
         FAILED(view_->QueryInterface(IID_ICoreWebView2_10, &needed))) {
       return std::unexpected(runtime_too_old(runtime_version));
     }
+    ComPtr<ICoreWebView2_11> menus;
+    if (!dev_server_ && SUCCEEDED(view_->QueryInterface(IID_ICoreWebView2_11, &menus))) {
+      edit_menu_.emplace(menus.Get());
+    }
     ComPtr<ICoreWebView2Settings> settings;
     if (SUCCEEDED(view_->get_Settings(&settings))) {
-      apply_settings(settings.Get(), config_.windows.front(), dev_server_);
+      apply_settings(settings.Get(), config_.windows.front(), dev_server_, edit_menu_.has_value());
     }
     auto gestures = GestureChannel::open();
     if (!gestures) return std::unexpected(gestures.error());
@@ -244,6 +258,7 @@ class WebView2Host final {
                                  .Get(),
                              &process_failed_);
     paint_background();
+    apply_scale();
     first_content_.emplace(window_, needed.Get());
     controller_->put_IsVisible(TRUE);
     view_->Navigate(url_.c_str());
@@ -259,6 +274,7 @@ class WebView2Host final {
       view_->remove_ProcessFailed(process_failed_);
     }
     first_content_.reset();
+    edit_menu_.reset();
     requests_.reset();
     defaults_.reset();
     policy_.reset();
@@ -291,17 +307,8 @@ class WebView2Host final {
     return {};
   }
 
-  void timer_fired(UINT_PTR timer) {
-    if (first_content_) first_content_->timer_fired(timer);
-    if (timer != kRetryTimer) return;
-    KillTimer(window_.native(), kRetryTimer);
-    retrying_ = false;
-    view_->Navigate(url_.c_str());
-  }
-
- private:
   // What the view shows where the page has painted nothing yet; runtimes before the setting have
-  // only the process's environment for it.
+  // only the process's environment for it, read once as they start.
   void paint_background() const {
     const auto color = window_.background();
     ComPtr<ICoreWebView2Controller2> with_background;
@@ -313,6 +320,26 @@ class WebView2Host final {
         .A = 255, .R = GetRValue(*color), .G = GetGValue(*color), .B = GetBValue(*color)});
   }
 
+  // The page is drawn at the monitor's scale times the system's text size; the runtime follows
+  // only the monitor's by itself, so the host takes over both.
+  void apply_scale() const {
+    ComPtr<ICoreWebView2Controller3> scaled;
+    if (FAILED(controller_->QueryInterface(IID_ICoreWebView2Controller3, &scaled))) return;
+    scaled->put_ShouldDetectMonitorScaleChanges(FALSE);
+    scaled->put_BoundsMode(COREWEBVIEW2_BOUNDS_MODE_USE_RAW_PIXELS);
+    const double monitor = GetDpiForWindow(window_.native()) / double{USER_DEFAULT_SCREEN_DPI};
+    scaled->put_RasterizationScale(monitor * text_scale());
+  }
+
+  void timer_fired(UINT_PTR timer) {
+    if (first_content_) first_content_->timer_fired(timer);
+    if (timer != kRetryTimer) return;
+    KillTimer(window_.native(), kRetryTimer);
+    retrying_ = false;
+    view_->Navigate(url_.c_str());
+  }
+
+ private:
   // The first document must not load before the bridge is in it: the runtime adds the script
   // later, and says so through the handler.
   std::expected<void, std::string> add_document_script(const std::string& text) {
@@ -402,6 +429,7 @@ class WebView2Host final {
   std::optional<Bridge> bridge_;
   std::optional<PagePolicy> policy_;
   std::optional<RuntimeDefaults> defaults_;
+  std::optional<EditMenu> edit_menu_;
   std::optional<PageRequests> requests_;
   std::optional<FirstContent> first_content_;
   EventRegistrationToken completed_{};
@@ -520,6 +548,14 @@ class WebViewSession final : public WebView, public HostedView {
   }
   void set_shown(bool shown) override {
     if (host_) host_->set_shown(shown);
+  }
+  // A runtime started again after its browser process exits starts in the new colour too.
+  void background_changed() override {
+    if (const auto color = window_.background()) start_web_views_in(*color);
+    if (host_) host_->paint_background();
+  }
+  void scale_changed() override {
+    if (host_) host_->apply_scale();
   }
   void window_closing() override {
     window_.detach();

@@ -178,6 +178,8 @@ struct Events {
   // Defaults of the runtime the host turns off, and the frames it watches.
   Event<ICoreWebView2BasicAuthenticationRequestedEventHandler> basic_authentication;
   Event<ICoreWebView2LaunchingExternalUriSchemeEventHandler> external_scheme;
+  Event<ICoreWebView2ClientCertificateRequestedEventHandler> client_certificate;
+  Event<ICoreWebView2ContextMenuRequestedEventHandler> context_menu;
   Event<ICoreWebView2NavigationStartingEventHandler> frame_navigation_starting;
   Event<ICoreWebView2FrameCreatedEventHandler> frame_created;
 
@@ -193,8 +195,8 @@ struct Record {
   BOOL scheme_has_authority = FALSE;
   std::vector<std::wstring> scheme_origins;
   HWND parent = nullptr;
-  HWND view_window = nullptr;  // the runtime's child window over the controller's bounds
-  std::map<std::string, BOOL> settings;
+  HWND view_window = nullptr;            // the runtime's child window over the controller's bounds
+  std::map<std::string, BOOL> settings;  // what the host put
   std::vector<std::wstring> scripts;
   std::vector<std::wstring> navigations;
   std::vector<std::wstring> html_navigations;
@@ -212,6 +214,8 @@ struct Record {
   bool shown_before_content = false;     // the host's window was visible before the first one
   std::wstring background_variable;      // what the process's environment asked, at creation
   std::optional<COREWEBVIEW2_COLOR> default_background;
+  std::optional<double> rasterization_scale;  // what the host set, if it set one
+  BOOL detects_monitor_scale = TRUE;          // the runtime tracks the monitor's scale itself
   int loops_in_callbacks = 0;
 
   Events events;
@@ -228,6 +232,9 @@ struct Record {
 const std::string& playing();
 
 Record& record();
+
+// A setting as the page lives with it: what the host put, or the runtime's documented default.
+BOOL setting(const std::string& name);
 
 // The view the host was given, for events raised on it.
 ICoreWebView2* view();
@@ -300,5 +307,12 @@ int frame_destroyed(ICoreWebView2Frame* frame);
 bool authentication_cancelled(const std::wstring& uri);
 
 bool external_launch_cancelled(const std::wstring& uri);
+// A right click on the app's page, on an editable element or a selection or neither, where the
+// runtime's menu would hold `items` (by name; "separator" for a separator): the items the person
+// then sees, none when the menus are off or the host handled the request.
+std::vector<std::wstring> context_menu_shown(bool editable, bool selection,
+                                             const std::vector<std::wstring>& items);
+// A server of `host` asks for a client certificate; whether the host cancelled the request.
+bool client_certificate_cancelled(const std::wstring& host);
 
 }  // namespace stand_in

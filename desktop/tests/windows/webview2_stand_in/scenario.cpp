@@ -3,6 +3,7 @@
 // on standard error and then closes the window, which ends the program.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cwchar>
 #include <functional>
@@ -118,18 +119,75 @@ void reload_and_wait() {
         "the reloaded page has its content");
 }
 
-std::wstring expected_background_variable() {
-  std::array<wchar_t, 16> value{};
+constexpr wchar_t kPersonalize[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+
+bool desktop_dark() {
   DWORD light = 1;
   DWORD size = sizeof(light);
-  const bool dark =
-      RegGetValueW(
-          HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
-          L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size) == ERROR_SUCCESS &&
-      light == 0;
-  // The page's --bg on a light and on a dark desktop.
-  std::swprintf(value.data(), value.size(), L"%ls", dark ? L"FF0C0F14" : L"FFEEF1F6");
-  return value.data();
+  return RegGetValueW(HKEY_CURRENT_USER, kPersonalize, L"AppsUseLightTheme", RRF_RT_REG_DWORD,
+                      nullptr, &light, &size) == ERROR_SUCCESS &&
+         light == 0;
+}
+
+// The page's --bg on a dark and on a light desktop, as the runtime's variable spells it.
+std::wstring page_background(bool dark) {
+  return dark ? L"FF0C0F14" : L"FFEEF1F6";
+}
+
+// The view's default background and the window class's brush are `expected` ("FFRRGGBB").
+void background_checks(const std::wstring& expected, const std::string& when) {
+  const Record& r = record();
+  const auto channel = [&expected](std::size_t at) {
+    return static_cast<BYTE>(std::wcstoul(expected.substr(at, 2).c_str(), nullptr, 16));
+  };
+  check(r.default_background && r.default_background->A == 255 &&
+            r.default_background->R == channel(2) && r.default_background->G == channel(4) &&
+            r.default_background->B == channel(6),
+        "the controller's default background is the page's " + when);
+  LOGBRUSH brush{};
+  const auto class_brush = reinterpret_cast<HBRUSH>(GetClassLongPtrW(r.parent, GCLP_HBRBACKGROUND));
+  check(class_brush != nullptr && GetObjectW(class_brush, sizeof brush, &brush) == sizeof brush &&
+            brush.lbColor == RGB(channel(2), channel(4), channel(6)),
+        "the window class paints the page's background " + when);
+}
+
+constexpr wchar_t kAccessibility[] = L"Software\\Microsoft\\Accessibility";
+
+// The page's scale: the monitor's, times the text size the person chose (100 to 225 percent).
+double expected_scale() {
+  DWORD percent = 100;
+  DWORD size = sizeof(percent);
+  RegGetValueW(HKEY_CURRENT_USER, kAccessibility, L"TextScaleFactor", RRF_RT_REG_DWORD, nullptr,
+               &percent, &size);
+  return GetDpiForWindow(record().parent) / 96.0 * percent / 100.0;
+}
+
+// The person sets the system's text size, which Windows announces as a setting change.
+void set_text_size(std::optional<DWORD> percent) {
+  if (percent) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, kAccessibility, L"TextScaleFactor", REG_DWORD, &*percent,
+                    sizeof *percent);
+  } else {
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kAccessibility, L"TextScaleFactor");
+  }
+  SendMessageW(record().parent, WM_SETTINGCHANGE, 0, 0);
+}
+
+void scale_checks(const std::string& when) {
+  const auto& scale = record().rasterization_scale;
+  check(scale && std::abs(*scale - expected_scale()) < 1e-9 && !record().detects_monitor_scale,
+        "the page's scale is the monitor's times the text size " + when + ": " +
+            (scale ? std::to_string(*scale) : "never set"));
+}
+
+// The person switches the system's app theme, which Windows announces to every top-level window.
+void switch_desktop_theme(bool dark) {
+  const DWORD light = dark ? 0 : 1;
+  RegSetKeyValueW(HKEY_CURRENT_USER, kPersonalize, L"AppsUseLightTheme", REG_DWORD, &light,
+                  sizeof light);
+  SendMessageW(record().parent, WM_SETTINGCHANGE, 0,
+               reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
 }
 
 // The host's dialog boxes: message boxes of this thread.
@@ -231,13 +289,9 @@ void set_up_checks() {
       {"IsStatusBarEnabled", FALSE},
       {"IsZoomControlEnabled", FALSE},
       {"AreDevToolsEnabled", dev ? TRUE : FALSE},
-      {"AreDefaultContextMenusEnabled", dev ? TRUE : FALSE},
       {"AreBrowserAcceleratorKeysEnabled", dev ? TRUE : FALSE},
   };
-  for (const auto& [name, value] : settings) {
-    const auto found = r.settings.find(name);
-    check(found != r.settings.end() && found->second == value, "setting " + name);
-  }
+  for (const auto& [name, value] : settings) check(setting(name) == value, "setting " + name);
   check(r.scripts.size() == 1, "one document script");
   if (!r.scripts.empty()) {
     const std::wstring& script = r.scripts.front();
@@ -261,23 +315,10 @@ void set_up_checks() {
         "the web view fills the client area but the resize band");
   check(!r.shown_before_content && IsWindowVisible(r.parent) != FALSE,
         "the window stays hidden until the page's first content, and shows then");
-  check(r.background_variable == expected_background_variable(),
+  check(r.background_variable == page_background(desktop_dark()),
         "the page's background is in the environment before the runtime starts: " +
             utf8(r.background_variable));
-  const std::wstring& asked = r.background_variable;
-  const auto channel = [&asked](std::size_t at) {
-    return static_cast<BYTE>(std::wcstoul(asked.substr(at, 2).c_str(), nullptr, 16));
-  };
-  check(asked.size() == 8 && r.default_background && r.default_background->A == 255 &&
-            r.default_background->R == channel(2) && r.default_background->G == channel(4) &&
-            r.default_background->B == channel(6),
-        "the controller's default background is the page's");
-  LOGBRUSH brush{};
-  const auto class_brush = reinterpret_cast<HBRUSH>(GetClassLongPtrW(r.parent, GCLP_HBRBACKGROUND));
-  check(asked.size() == 8 && class_brush != nullptr &&
-            GetObjectW(class_brush, sizeof brush, &brush) == sizeof brush &&
-            brush.lbColor == RGB(channel(2), channel(4), channel(6)),
-        "the window class paints the page's background");
+  background_checks(r.background_variable, "at start");
   if (dev) {
     check(r.filters.empty() && r.scheme.empty(), "no page scheme from a development server");
   } else {
@@ -443,7 +484,13 @@ void policy_checks() {
 void runtime_default_checks() {
   check(authentication_cancelled(L"https://evil.example/private"),
         "a server's request for credentials is cancelled");
+  check(client_certificate_cancelled(L"evil.example"),
+        "a server's request for a client certificate is cancelled");
   const bool newest = playing() != "fewer-interfaces";
+  // A window that takes a credential keeps no form entries and offers none.
+  check(setting("IsGeneralAutofillEnabled") == (newest ? FALSE : TRUE) &&
+            setting("IsPasswordAutosaveEnabled") == FALSE,
+        "autofill and password saving are off where the runtime has the settings");
   check(external_launch_cancelled(L"ms-settings:privacy") == newest,
         newest ? "no program is started for another scheme"
                : "a runtime without the external-scheme event still runs the app");
@@ -483,6 +530,45 @@ void runtime_default_checks() {
   }
   check(frame_destroyed(inner.Get()) == 0 && frame_destroyed(frame.Get()) == 0,
         "a destroyed frame keeps none of the host's handlers");
+}
+
+// A right click: a release build offers the editing items where there is something to edit or
+// copy, and no menu elsewhere; a development build keeps the runtime's whole menu.
+void context_menu_checks() {
+  struct Case {
+    std::string where;
+    bool editable;
+    bool selection;
+    std::vector<std::wstring> items;
+    std::vector<std::wstring> in_release;
+  };
+  const std::vector<Case> cases = {
+      {"an editable field",
+       true,
+       false,
+       {L"back", L"forward", L"reload", L"separator", L"undo", L"redo", L"separator", L"cut",
+        L"copy", L"paste", L"pasteAsPlainText", L"separator", L"selectAll", L"separator",
+        L"spellCheck", L"print", L"inspectElement"},
+       {L"undo", L"redo", L"separator", L"cut", L"copy", L"paste", L"pasteAsPlainText",
+        L"separator", L"selectAll"}},
+      {"a selection",
+       false,
+       true,
+       {L"copy", L"separator", L"webSelect", L"print", L"separator", L"inspectElement"},
+       {L"copy"}},
+      {"the page",
+       false,
+       false,
+       {L"back", L"forward", L"reload", L"separator", L"saveAs", L"print", L"separator",
+        L"inspectElement"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    const auto shown = context_menu_shown(c.editable, c.selection, c.items);
+    std::string names;
+    for (const auto& name : shown) names += " " + utf8(name);
+    check(shown == (dev_build() ? c.items : c.in_release), "the menu on " + c.where + ":" + names);
+  }
 }
 
 void devtools_checks() {
@@ -749,6 +835,24 @@ std::vector<Step> common_steps() {
        [] {
          return resize_edge_checks(), true;
        }},
+      {"theme switch",
+       [] {
+         const bool dark = desktop_dark();
+         switch_desktop_theme(!dark);
+         background_checks(page_background(!dark), "after a theme switch");
+         switch_desktop_theme(dark);
+         background_checks(page_background(dark), "after switching back");
+         return true;
+       }},
+      {"text size",
+       [] {
+         scale_checks("at start");
+         set_text_size(150);
+         scale_checks("at 150 percent");
+         set_text_size(std::nullopt);
+         scale_checks("back at the default");
+         return true;
+       }},
       {"calls",
        [] {
          return call_checks(), true;
@@ -768,6 +872,10 @@ std::vector<Step> common_steps() {
       {"devtools",
        [] {
          return devtools_checks(), true;
+       }},
+      {"context menu",
+       [] {
+         return context_menu_checks(), true;
        }},
       {"foreign new window",
        [recorder] {
