@@ -23,12 +23,19 @@ const secret = script.match(/g([0-9a-f]{32}):/)?.[1];
 const webview = `(() => {
   const deliver = window.__webviewPost;
   const post = (message) => deliver(typeof message === "string" ? message : JSON.stringify(message));
+  const listeners = [];
   const webview = {
     postMessage: post,
     postMessageWithAdditionalObjects: post,
-    addEventListener() {},
+    addEventListener(type, listener) {
+      if (type === "message") listeners.push(listener);
+    },
     removeEventListener() {},
   };
+  // What the host posts into this document, as the runtime hands it to the document's listeners.
+  Object.defineProperty(window, "__webviewDeliver", {
+    value: (data) => listeners.forEach((listener) => listener({ data })),
+  });
   window.chrome = window.chrome ?? {};
   Object.defineProperty(window.chrome, "webview", { value: webview });
 })();`;
@@ -109,6 +116,34 @@ test("the bridge and the relay exist only in the app's top document", async () =
 
   await open(body(frames), `${otherOrigin}/index.html`);
   assert.equal(await bridgeIn(page.mainFrame()), "undefined");
+});
+
+// The host tells the documents of one address apart only by the time a message arrives: a late
+// message of the document before a reload is answered into the new one, which must not take it.
+test("a document takes no answer meant for the document before it", async () => {
+  const lastNumber = () => {
+    const message = posted.findLast(({ message }) => /^\d+:\[/.test(message)).message;
+    return message.slice(0, message.indexOf(":"));
+  };
+  const call = () =>
+    page.evaluate(() => {
+      window.__answer = window.orvane.invoke("get_connection_status").then(
+        (value) => ["resolved", value],
+        (reason) => ["rejected", reason],
+      );
+    });
+  await open(body(""));
+  await call();
+  await page.waitForTimeout(50);
+  const old = lastNumber();
+  await page.reload();
+  await call();
+  await page.waitForTimeout(50);
+  const current = lastNumber();
+  for (const answer of [`a${old}:[[1,1,"stale"]]`, `r${old}:stale`, `a${current}:[[1,1,"fresh"]]`]) {
+    await page.evaluate((text) => window.__webviewDeliver(text), answer);
+  }
+  assert.deepEqual(await page.evaluate(() => window.__answer), ["resolved", "fresh"]);
 });
 
 test("the release build's script is the same script for its own origin", () => {
