@@ -236,7 +236,7 @@ class WebView2Host final {
     if (!tasks) return std::unexpected(tasks.error());
     tasks_.emplace(std::move(*tasks));
     bridge_.emplace(router, window_, view_.Get(), origin_, std::move(*gestures), *tasks_);
-    policy_.emplace(router, window_, view_.Get(), origin_, std::move(*dialogs), *tasks_);
+    policy_.emplace(window_, view_.Get(), origin_, std::move(*dialogs), *tasks_);
     defaults_.emplace(needed.Get());
     if (const auto* folder = std::get_if<PageFolder>(&config_.page_source)) {
       auto resources = platform::known_directory(Directory::resource);

@@ -113,24 +113,24 @@ class ContentArgs final : public Object<StubICoreWebView2ContentLoadingEventArgs
   ContentArgs() : Object({&IID_ICoreWebView2ContentLoadingEventArgs}) {}
 };
 
+// The frame that asked for a new window, as a snapshot: its kind is filled only in a process's
+// frame list, so here it is always the default.
 class Frame final : public Object<StubICoreWebView2FrameInfo2> {
  public:
-  Frame(std::wstring source, COREWEBVIEW2_FRAME_KIND kind)
+  explicit Frame(std::wstring source)
       : Object({&IID_ICoreWebView2FrameInfo, &IID_ICoreWebView2FrameInfo2}),
-        source_(std::move(source)),
-        kind_(kind) {}
+        source_(std::move(source)) {}
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override {
     *source = co_text(source_);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_FrameKind(COREWEBVIEW2_FRAME_KIND* kind) override {
-    *kind = kind_;
+    *kind = COREWEBVIEW2_FRAME_KIND_UNKNOWN;
     return S_OK;
   }
 
  private:
   std::wstring source_;
-  COREWEBVIEW2_FRAME_KIND kind_;
 };
 
 class NewWindowArgs final : public Object<StubICoreWebView2NewWindowRequestedEventArgs3> {
@@ -598,9 +598,8 @@ void post_json_from(const std::wstring& source, const std::wstring& json) {
   record().events.message.raise("WebMessageReceived", view(), args.Get());
 }
 
-NewWindowOutcome new_window_from(const std::wstring& frame_source, COREWEBVIEW2_FRAME_KIND kind,
-                                 const std::wstring& uri) {
-  auto args = make<NewWindowArgs>(uri, make<Frame>(frame_source, kind));
+NewWindowOutcome new_window_from(const std::wstring& frame_source, const std::wstring& uri) {
+  auto args = make<NewWindowArgs>(uri, make<Frame>(frame_source));
   record().events.new_window.raise("NewWindowRequested", view(), args.Get());
   return args->outcome;
 }

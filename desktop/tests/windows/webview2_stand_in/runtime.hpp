@@ -270,8 +270,7 @@ struct NewWindowOutcome {
   bool handled = false;
   bool window_given = false;
 };
-NewWindowOutcome new_window_from(const std::wstring& frame_source, COREWEBVIEW2_FRAME_KIND kind,
-                                 const std::wstring& uri);
+NewWindowOutcome new_window_from(const std::wstring& frame_source, const std::wstring& uri);
 bool download_cancelled();
 // A script dialog's result, which counts once the event's deferral completes (or the handler
 // returns, when it took none).

@@ -807,7 +807,6 @@ std::vector<Step> opener_steps() {
              Json::array({Json::array({60, "opener.open_url", 0, Json{{"url", "tel:5550100"}}})}));
          check(answers && (*answers)[0][1] == 0 && (*answers)[0][2].is_string(),
                "the opener's failure reaches the page: " + (answers ? answers->dump() : ""));
-         new_window_from(app_page(), COREWEBVIEW2_FRAME_KIND_MAIN_FRAME, L"tel:5550101");
          return true;
        }},
       {"no box",
@@ -877,32 +876,24 @@ std::vector<Step> common_steps() {
        [] {
          return context_menu_checks(), true;
        }},
-      {"foreign new window",
+      {"new windows",
        [recorder] {
          recorder->emplace();
-         const auto outcome = new_window_from(L"https://evil.example/frame.html",
-                                              COREWEBVIEW2_FRAME_KIND_IFRAME, L"mailto:from_frame");
-         check(outcome.handled && !outcome.window_given, "a frame's new window is not opened");
+         // The runtime does not say which frame asked: the app's page or one of its frames alike.
+         const std::vector<std::pair<std::wstring, std::wstring>> requests = {
+             {L"https://evil.example/frame.html", L"mailto:from_frame"},
+             {app_page(), L"mailto:from_app_page"}};
+         for (const auto& [source, address] : requests) {
+           const auto outcome = new_window_from(source, address);
+           check(outcome.handled && !outcome.window_given,
+                 "a new window is not opened: asked from " + utf8(source));
+         }
          return true;
        }},
-      {"foreign new window opens nothing",
-       [waited = 0]() mutable {
-         if (++waited < 15) return false;
-         check(!opened_address(), "a frame's new-window address is not opened");
-         return true;
-       }},
-      {"app's new window",
-       [] {
-         const auto outcome = new_window_from(app_page(), COREWEBVIEW2_FRAME_KIND_MAIN_FRAME,
-                                              L"mailto:from_app_page");
-         check(outcome.handled && !outcome.window_given, "the app's new window is not opened");
-         return true;
-       }},
-      {"app's new window goes to the opener",
+      {"new windows open nothing",
        [recorder, waited = 0]() mutable {
-         if (!opened_address() && ++waited < kPatience) return false;
-         check(opened_address() == std::optional<std::wstring>(L"mailto:from_app_page"),
-               "the app's new-window address goes to the opener");
+         if (++waited < 15) return false;
+         check(!opened_address(), "a new window's address is not opened by the host");
          recorder->reset();
          return true;
        }},
