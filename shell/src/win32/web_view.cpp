@@ -191,11 +191,17 @@ std::string runtime_too_old(std::string_view version) {
          "https://developer.microsoft.com/microsoft-edge/webview2/ and start the program again";
 }
 
+// What the host tells the session that keeps it: the browser process exited, or a newer runtime
+// can be used by a new environment.
+struct RuntimeNews {
+  std::function<void()> browser_exited;
+  std::function<void()> newer_runtime;
+};
+
 // One environment's web view in the app's window: dead with the runtime's browser process.
 class WebView2Host final {
  public:
-  WebView2Host(AppWindow& window, const AppConfig& config, Created created,
-               std::function<void()> browser_exited)
+  WebView2Host(AppWindow& window, const AppConfig& config, Created created, RuntimeNews news)
       : window_(window),
         config_(config),
         dev_server_(std::holds_alternative<DevServer>(config.page_source)),
@@ -203,7 +209,7 @@ class WebView2Host final {
         url_(to_utf16(page_url(config.page_source, config.windows.front().page)).value_or(L"")),
         environment_(std::move(created.environment)),
         controller_(std::move(created.controller)),
-        browser_exited_(std::move(browser_exited)) {}
+        news_(std::move(news)) {}
 
   std::expected<void, std::string> start(Router& router, std::string_view runtime_version) {
     router_ = &router;
@@ -251,6 +257,14 @@ class WebView2Host final {
               .Get(),
           &completed_);
     }
+    environment_->add_NewBrowserVersionAvailable(
+        callback<ICoreWebView2NewBrowserVersionAvailableEventHandler>([this](
+                                                                          ICoreWebView2Environment*,
+                                                                          IUnknown*) {
+          news_.newer_runtime();
+          return S_OK;
+        }).Get(),
+        &newer_runtime_);
     view_->add_ProcessFailed(callback<ICoreWebView2ProcessFailedEventHandler>(
                                  [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
                                    return on_process_failed(args);
@@ -273,6 +287,7 @@ class WebView2Host final {
       if (dev_server_) view_->remove_NavigationCompleted(completed_);
       view_->remove_ProcessFailed(process_failed_);
     }
+    environment_->remove_NewBrowserVersionAvailable(newer_runtime_);
     first_content_.reset();
     edit_menu_.reset();
     requests_.reset();
@@ -373,7 +388,7 @@ class WebView2Host final {
     if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
     switch (kind) {
       case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
-        browser_exited_();
+        news_.browser_exited();
         return S_OK;
       case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE: {
         const ULONGLONG now = GetTickCount64();
@@ -424,7 +439,7 @@ class WebView2Host final {
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> view_;
-  std::function<void()> browser_exited_;
+  RuntimeNews news_;
   std::optional<LoopTasks> tasks_;  // goes after what posts to it
   std::optional<Bridge> bridge_;
   std::optional<PagePolicy> policy_;
@@ -434,6 +449,7 @@ class WebView2Host final {
   std::optional<FirstContent> first_content_;
   EventRegistrationToken completed_{};
   EventRegistrationToken process_failed_{};
+  EventRegistrationToken newer_runtime_{};
   ULONGLONG unresponsive_since_ = 0;  // the tick of the first report of a run of them
   bool retrying_ = false;
 };
@@ -526,8 +542,13 @@ class WebViewSession final : public WebView, public HostedView {
   std::expected<void, std::string> start() {
     auto created = create_view(loader_, user_data_, config_.page_source, window_.native());
     if (!created) return std::unexpected(created.error());
-    host_ = std::make_unique<WebView2Host>(window_, config_, std::move(*created),
-                                           [this] { restart_later(); });
+    host_ =
+        std::make_unique<WebView2Host>(window_, config_, std::move(*created),
+                                       RuntimeNews{.browser_exited = [this] { restart_later(); },
+                                                   .newer_runtime =
+                                                       [this] {
+                                                         newer_runtime_ = true;
+                                                       }});
     window_.attach(*this);
     if (auto started = host_->start(router_, loader_.version()); !started) {
       window_.detach();
@@ -546,8 +567,15 @@ class WebViewSession final : public WebView, public HostedView {
   void window_focused() override {
     if (host_) host_->window_focused();
   }
+  // A newer runtime needs a new environment, and the page starts again in it: that waits until the
+  // person brings the window back from the taskbar, never under the page in sight.
   void set_shown(bool shown) override {
     if (host_) host_->set_shown(shown);
+    if (shown && minimised_ && newer_runtime_) {
+      newer_runtime_ = false;
+      restart_later();
+    }
+    minimised_ = !shown;
   }
   // A runtime started again after its browser process exits starts in the new colour too.
   void background_changed() override {
@@ -592,6 +620,8 @@ class WebViewSession final : public WebView, public HostedView {
   const AppConfig& config_;
   Router& router_;
   std::unique_ptr<WebView2Host> host_;
+  bool minimised_ = false;
+  bool newer_runtime_ = false;  // installed since the environment was created
 };
 
 }  // namespace

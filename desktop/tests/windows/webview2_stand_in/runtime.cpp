@@ -14,6 +14,7 @@ namespace stand_in {
 namespace {
 
 ComPtr<ICoreWebView2> the_view;
+ComPtr<ICoreWebView2Environment> the_environment;
 
 // What the host allocated with the task allocator for the runtime to free.
 template <class T>
@@ -287,6 +288,15 @@ class ResourceResponse final : public Object<StubICoreWebView2WebResourceRespons
 class Environment final : public Object<StubICoreWebView2Environment> {
  public:
   Environment() : Object({&IID_ICoreWebView2Environment}) {}
+  HRESULT STDMETHODCALLTYPE
+  add_NewBrowserVersionAvailable(ICoreWebView2NewBrowserVersionAvailableEventHandler* handler,
+                                 EventRegistrationToken* token) override {
+    return record().events.new_browser_version.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE
+  remove_NewBrowserVersionAvailable(EventRegistrationToken token) override {
+    return record().events.new_browser_version.remove(token);
+  }
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
     record().parent = parent;
@@ -470,6 +480,7 @@ std::vector<IUnknown*> Events::all() const {
   add(external_scheme);
   add(client_certificate);
   add(context_menu);
+  add(new_browser_version);
   add(frame_navigation_starting);
   add(frame_created);
   return every;
@@ -523,6 +534,12 @@ BOOL setting(const std::string& name) {
 
 ICoreWebView2* view() {
   return the_view.Get();
+}
+
+void new_browser_version() {
+  ComPtr<IUnknown> no_args;
+  record().events.new_browser_version.raise("NewBrowserVersionAvailable", the_environment.Get(),
+                                            no_args.Get());
 }
 
 void later(UINT delay, std::function<void()> step) {
@@ -583,8 +600,9 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
     return S_OK;
   }
   stand_in::later(0, [kept] {
+    stand_in::the_environment = stand_in::make<stand_in::Environment>();
     const stand_in::InCallback scope("environment completion");
-    kept->Invoke(S_OK, stand_in::make<stand_in::Environment>().Get());
+    kept->Invoke(S_OK, stand_in::the_environment.Get());
   });
   return S_OK;
 }

@@ -142,8 +142,8 @@ class Event {
     return S_OK;
   }
   // Calls every handler, in the order added, each as one runtime callback.
-  template <class Args>
-  void raise(const char* name, ICoreWebView2* sender, Args* args) const {
+  template <class Sender, class Args>
+  void raise(const char* name, Sender* sender, Args* args) const {
     const auto handlers = handlers_;
     for (const auto& [token, handler] : handlers) {
       const InCallback scope(name);
@@ -180,6 +180,8 @@ struct Events {
   Event<ICoreWebView2LaunchingExternalUriSchemeEventHandler> external_scheme;
   Event<ICoreWebView2ClientCertificateRequestedEventHandler> client_certificate;
   Event<ICoreWebView2ContextMenuRequestedEventHandler> context_menu;
+  // The environment's, which the host registers with each new web view.
+  Event<ICoreWebView2NewBrowserVersionAvailableEventHandler> new_browser_version;
   Event<ICoreWebView2NavigationStartingEventHandler> frame_navigation_starting;
   Event<ICoreWebView2FrameCreatedEventHandler> frame_created;
 
@@ -289,6 +291,8 @@ void navigate(const std::wstring& uri, bool user_initiated);
 // The commit of a navigation under way: the new document replaces the old one now.
 void commit(const std::wstring& uri);
 void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+// A newer runtime was installed while the app runs: raised on the newest environment.
+void new_browser_version();
 // The state the host gave a page's request for `kind`; DEFAULT lets the runtime ask the person.
 COREWEBVIEW2_PERMISSION_STATE permission_asked(COREWEBVIEW2_PERMISSION_KIND kind);
 

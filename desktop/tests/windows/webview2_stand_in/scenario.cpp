@@ -987,6 +987,46 @@ std::vector<Step> process_failure_steps() {
   };
 }
 
+// A newer runtime came while the app runs: the view moves to it when the person brings the window
+// back from the taskbar, never under the page the person is looking at.
+std::vector<Step> new_runtime_steps() {
+  struct Before {
+    int environments = 0;
+    int contents = 0;
+  };
+  auto before = std::make_shared<Before>();
+  return {
+      {"a newer runtime",
+       [before] {
+         before->environments = record().environments;
+         new_browser_version();
+         pump_for(300);
+         check(record().environments == before->environments,
+               "a newer runtime does not replace the page in sight");
+         ShowWindow(record().parent, SW_MINIMIZE);
+         pump_for(300);
+         check(record().environments == before->environments, "nor while the window is minimised");
+         before->contents = record().contents_loaded;
+         ShowWindow(record().parent, SW_RESTORE);
+         return true;
+       }},
+      {"the view moves to the newer runtime",
+       [before] {
+         if (record().environments == before->environments ||
+             record().contents_loaded == before->contents) {
+           return false;
+         }
+         check(record().environments == before->environments + 1 && record().visible &&
+                   same(record().bounds.back(), expected_view_bounds()),
+               "restored, the view starts again in a new environment and fills the window");
+         const auto answers =
+             call(Json::array({Json::array({55, "app.bundle_type", 0, Json::object()})}));
+         check(answers && (*answers)[0][1] == 1, "the view on the newer runtime carries calls");
+         return true;
+       }},
+  };
+}
+
 // The first document's content is late: the window shows all the same, in the page's background.
 std::vector<Step> late_content_steps() {
   return {{"shown without content", [] {
@@ -1004,6 +1044,7 @@ std::vector<Step> steps_for_build() {
   std::ranges::move(opener_steps(), std::back_inserter(steps));
   std::ranges::move(gesture_steps(), std::back_inserter(steps));
   std::ranges::move(process_failure_steps(), std::back_inserter(steps));
+  std::ranges::move(new_runtime_steps(), std::back_inserter(steps));
   if (dev_build()) {
     steps.insert(
         steps.begin() + 2,
