@@ -352,6 +352,11 @@ LRESULT AppWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SETFOCUS:
       if (view_ != nullptr) view_->window_focused();
       return 0;
+    case WM_ENDSESSION:
+      // The session ends, or the restart manager closes the program for an update of it or of
+      // the runtime: the window closes as when the person closes it, its view first.
+      if (wparam != FALSE) DestroyWindow(window);
+      return 0;
     case WM_DESTROY:
       if (view_ != nullptr) view_->window_closing();
       PostQuitMessage(0);

@@ -1078,14 +1078,22 @@ std::vector<Step> steps_for_build() {
   return steps;
 }
 
-// Ends with the close control, which must end the program as closing the window does; should it
-// not, the window is closed after a while and the program's runner sees the failure.
+// Ends with the close control, which must end the program as closing the window does; the
+// content-late run ends as the restart manager ends a program for an update (the session ends
+// for this application alone). Should the program not end, the window is closed after a while
+// and the program's runner sees the failure.
 void finish() {
   std::fprintf(stderr, "stand-in: %d passed, %d failed\n", passed, failed);
   std::fflush(stderr);
-  post_from(app_page(), gesture_message(L"close"));
+  if (playing() == "content-late") {
+    if (SendMessageW(record().parent, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP) != FALSE) {
+      SendMessageW(record().parent, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP);
+    }
+  } else {
+    post_from(app_page(), gesture_message(L"close"));
+  }
   later(5000, [] {
-    std::fprintf(stderr, "FAIL: the close control did not close the window\n");
+    std::fprintf(stderr, "FAIL: the program did not end when asked to\n");
     std::fflush(stderr);
     PostMessageW(record().parent, WM_CLOSE, 0, 0);
   });
