@@ -839,6 +839,11 @@ std::vector<Step> common_steps() {
          const bool dark = desktop_dark();
          switch_desktop_theme(!dark);
          background_checks(page_background(!dark), "after a theme switch");
+         std::array<wchar_t, 16> variable{};
+         GetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", variable.data(),
+                                 static_cast<DWORD>(variable.size()));
+         check(variable.data() == page_background(!dark),
+               "a runtime started again after a theme switch starts in the new background");
          switch_desktop_theme(dark);
          background_checks(page_background(dark), "after switching back");
          return true;
