@@ -23,12 +23,19 @@ const secret = script.match(/g([0-9a-f]{32}):/)?.[1];
 const webview = `(() => {
   const deliver = window.__webviewPost;
   const post = (message) => deliver(typeof message === "string" ? message : JSON.stringify(message));
+  const listeners = [];
   const webview = {
     postMessage: post,
     postMessageWithAdditionalObjects: post,
-    addEventListener() {},
+    addEventListener(type, listener) {
+      if (type === "message") listeners.push(listener);
+    },
     removeEventListener() {},
   };
+  // What the host posts into this document, as the runtime hands it to the document's listeners.
+  Object.defineProperty(window, "__webviewDeliver", {
+    value: (data) => listeners.forEach((listener) => listener({ data })),
+  });
   window.chrome = window.chrome ?? {};
   Object.defineProperty(window.chrome, "webview", { value: webview });
 })();`;
@@ -84,11 +91,19 @@ const gestures = () =>
     message,
   }));
 
-async function clickAt(selector) {
+async function clickAt(selector, button = "left") {
   const box = await page.locator(selector).boundingBox();
-  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { button });
   await page.waitForTimeout(50);
 }
+
+// The addresses the page handed to the opener.
+const opened = () =>
+  posted
+    .filter(({ message }) => /^\d+:\[/.test(message))
+    .flatMap(({ message }) => JSON.parse(message.slice(message.indexOf(":") + 1)))
+    .filter((call) => call[1] === "opener.open_url")
+    .map((call) => call[3].url);
 
 test("the bridge and the relay exist only in the app's top document", async () => {
   await open(body(frames));
@@ -109,6 +124,34 @@ test("the bridge and the relay exist only in the app's top document", async () =
 
   await open(body(frames), `${otherOrigin}/index.html`);
   assert.equal(await bridgeIn(page.mainFrame()), "undefined");
+});
+
+// The host tells the documents of one address apart only by the time a message arrives: a late
+// message of the document before a reload is answered into the new one, which must not take it.
+test("a document takes no answer meant for the document before it", async () => {
+  const lastNumber = () => {
+    const message = posted.findLast(({ message }) => /^\d+:\[/.test(message)).message;
+    return message.slice(0, message.indexOf(":"));
+  };
+  const call = () =>
+    page.evaluate(() => {
+      window.__answer = window.orvane.invoke("get_connection_status").then(
+        (value) => ["resolved", value],
+        (reason) => ["rejected", reason],
+      );
+    });
+  await open(body(""));
+  await call();
+  await page.waitForTimeout(50);
+  const old = lastNumber();
+  await page.reload();
+  await call();
+  await page.waitForTimeout(50);
+  const current = lastNumber();
+  for (const answer of [`a${old}:[[1,1,"stale"]]`, `r${old}:stale`, `a${current}:[[1,1,"fresh"]]`]) {
+    await page.evaluate((text) => window.__webviewDeliver(text), answer);
+  }
+  assert.deepEqual(await page.evaluate(() => window.__answer), ["resolved", "fresh"]);
 });
 
 test("the release build's script is the same script for its own origin", () => {
@@ -186,6 +229,49 @@ test("a person's clicks on marks act as the README says", async () => {
   });
   assert.ok(forged);
   assert.deepEqual(gestures(), [], "clicks from page script do nothing");
+});
+
+// The runtime cannot say which frame asked for a new window, so the host opens none: what the
+// app's top document asks for goes to the opener from the page, and the browser opens nothing.
+test("new windows the app's top document asks for go to the opener", async () => {
+  const cases = [
+    {
+      name: "a middle click on a link",
+      html: `<a id="target" href="https://example.com/middle">link</a>`,
+      button: "middle",
+      opened: ["https://example.com/middle"],
+    },
+    {
+      name: "a link to a named window",
+      html: `<a id="target" href="https://example.com/named" target="news">link</a>`,
+      opened: ["https://example.com/named"],
+    },
+    {
+      name: "a link to a frame of the page, by the frame's name",
+      html: `${frames}<a id="target" href="${appOrigin}/frame.html?next" target="own">link</a>`,
+      opened: [],
+    },
+    {
+      name: "a form sent to a new window",
+      html: `<form action="https://example.com/search" target="_blank"><input name="q" value="vpn"><button id="target">go</button></form>`,
+      opened: ["https://example.com/search?q=vpn"],
+    },
+    {
+      name: "a form posted to a new window",
+      html: `<form action="https://example.com/search" method="post" target="_blank"><input name="q" value="vpn"><button id="target">go</button></form>`,
+      opened: [],
+    },
+  ];
+  for (const c of cases) {
+    await open(body(c.html));
+    const before = context.pages();
+    await clickAt("#target", c.button);
+    await page.waitForTimeout(200);
+    const popups = context.pages().filter((each) => !before.includes(each));
+    for (const popup of popups) await popup.close();
+    assert.deepEqual(opened(), c.opened, c.name);
+    assert.deepEqual(popups.map((popup) => popup.url()), [], `${c.name}: no second window`);
+  }
 });
 
 // Page script that looks for the secret wherever it can while the host's functions run: the

@@ -8,25 +8,6 @@ namespace shell::win32 {
 
 namespace {
 
-constexpr const char* kOpenUrl = "opener.open_url";
-
-// Whether the request came from the top document of the app's own origin.
-bool from_app_top_document(ICoreWebView2NewWindowRequestedEventArgs* args,
-                           std::string_view app_origin) {
-  ComPtr<ICoreWebView2NewWindowRequestedEventArgs3> with_frame;
-  ComPtr<ICoreWebView2FrameInfo> frame;
-  ComPtr<ICoreWebView2FrameInfo2> frame_kind;
-  COREWEBVIEW2_FRAME_KIND kind = COREWEBVIEW2_FRAME_KIND_UNKNOWN;
-  LPWSTR source = nullptr;
-  if (FAILED(args->QueryInterface(IID_ICoreWebView2NewWindowRequestedEventArgs3, &with_frame)) ||
-      FAILED(with_frame->get_OriginalSourceFrameInfo(&frame)) || !frame ||
-      FAILED(frame->QueryInterface(IID_ICoreWebView2FrameInfo2, &frame_kind)) ||
-      FAILED(frame_kind->get_FrameKind(&kind)) || FAILED(frame->get_Source(&source))) {
-    return false;
-  }
-  return kind == COREWEBVIEW2_FRAME_KIND_MAIN_FRAME && origin_of(take_text(source)) == app_origin;
-}
-
 // How the runtime names a document given as text.
 bool is_notice_address(std::string_view uri) {
   return uri == "about:blank" || uri.starts_with("data:");
@@ -39,10 +20,9 @@ std::wstring wide(LPWSTR text) {
 
 }  // namespace
 
-PagePolicy::PagePolicy(Router& router, AppWindow& window, ICoreWebView2* view,
-                       std::string app_origin, DialogMarks dialogs, const LoopTasks& tasks)
-    : router_(router),
-      window_(window),
+PagePolicy::PagePolicy(AppWindow& window, ICoreWebView2* view, std::string app_origin,
+                       DialogMarks dialogs, const LoopTasks& tasks)
+    : window_(window),
       view_(view),
       app_origin_(std::move(app_origin)),
       dialogs_(std::move(dialogs)),
@@ -100,14 +80,9 @@ PagePolicy::~PagePolicy() {
   if (downloads_view_) downloads_view_->remove_DownloadStarting(download_);
 }
 
-std::string PagePolicy::current_page() const {
-  LPWSTR source = nullptr;
-  return SUCCEEDED(view_->get_Source(&source)) ? take_text(source) : std::string();
-}
-
 // The event does not say which frame started a main-frame navigation, so none to another origin
 // is taken as the app's: it is cancelled and opens nothing. Links of the app's page that should
-// open elsewhere say so with target="_blank", which the click script sends to the opener.
+// open elsewhere say so with a target of a new window, which the click script sends to the opener.
 HRESULT PagePolicy::on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
   LPWSTR uri = nullptr;
   const std::string address = SUCCEEDED(args->get_Uri(&uri)) ? take_text(uri) : std::string();
@@ -121,22 +96,11 @@ HRESULT PagePolicy::on_navigation_starting(ICoreWebView2NavigationStartingEventA
   return S_OK;
 }
 
-// The application has one window. A request of the app's own top document (window.open, a link
-// with target "_blank" that no script took) hands its address to the opener as a call from the
-// page, under the same checks as any call; refused addresses, and requests of any other frame,
-// are dropped.
+// The application has one window, and the runtime does not say which frame asked for another
+// (the frame information of the request carries no kind): none opens. The app's top document
+// hands what it asks for to the opener itself, through its click script and window.open.
 HRESULT PagePolicy::on_new_window(ICoreWebView2NewWindowRequestedEventArgs* args) {
   args->put_Handled(TRUE);
-  LPWSTR uri = nullptr;
-  if (!from_app_top_document(args, app_origin_) || FAILED(args->get_Uri(&uri))) return S_OK;
-  const std::string url = take_text(uri);
-  const std::string page = current_page();
-  if (url.empty()) return S_OK;
-  // The answer has no one to go to.
-  tasks_.post([&router = router_, &window = window_, url, page] {
-    router.route(kOpenUrl, Json{{"url", url}}, Reply([](const Answer&) {}),
-                 CallSource{.window = window, .page_url = page});
-  });
   return S_OK;
 }
 

@@ -7,7 +7,10 @@
   "use strict";
   const webview = window.chrome.webview;
   const sent = new Map(); // message number -> message, until it is answered or refused
-  let nextMessage = 1;
+  // The host tells two documents of one address apart only by when their messages arrive, so a
+  // late message of the document before a reload is answered into this one: each document numbers
+  // from a random point below 2^52, and an answer to a number it never sent is not its own.
+  let nextMessage = Number(crypto.getRandomValues(new BigUint64Array(1))[0] >> 12n) + 1;
 
   const answer = (text) => {
     window.dispatchEvent(new CustomEvent("SHELL_GLOBAL:answer", { detail: text }));

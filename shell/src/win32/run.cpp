@@ -65,6 +65,10 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
     SetCurrentProcessExplicitAppUserModelID(identity->c_str());
   }
 
+  // An installer replacing the runtime or the program closes it through the restart manager, which
+  // then starts it again; never after a crash or a hang, which would start it over and over.
+  RegisterApplicationRestart(L"", RESTART_NO_CRASH | RESTART_NO_HANG);
+
   const WindowConfig& window_config = config.windows.front();
   auto window = win32::AppWindow::create(window_config);
   if (!window) return std::unexpected(window.error());

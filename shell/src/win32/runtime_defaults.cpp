@@ -7,6 +7,7 @@
 #include "shell/origin.hpp"
 
 SHELL_WEBVIEW2_INTERFACE(ICoreWebView2BasicAuthenticationRequestedEventHandler);
+SHELL_WEBVIEW2_INTERFACE(ICoreWebView2ClientCertificateRequestedEventHandler);
 SHELL_WEBVIEW2_INTERFACE(ICoreWebView2LaunchingExternalUriSchemeEventHandler);
 SHELL_WEBVIEW2_INTERFACE(ICoreWebView2FrameCreatedEventHandler);
 SHELL_WEBVIEW2_INTERFACE(ICoreWebView2FrameChildFrameCreatedEventHandler);
@@ -64,6 +65,15 @@ RuntimeDefaults::RuntimeDefaults(ICoreWebView2_10* view) : view_(view) {
           })
           .Get(),
       &authentication_);
+  // Unhandled, the runtime would show its own certificate picker over the app.
+  view_->add_ClientCertificateRequested(
+      callback<ICoreWebView2ClientCertificateRequestedEventHandler>(
+          [](ICoreWebView2*, ICoreWebView2ClientCertificateRequestedEventArgs* args) {
+            args->put_Cancel(TRUE);
+            return S_OK;
+          })
+          .Get(),
+      &client_certificate_);
   view_->add_FrameNavigationStarting(
       callback<ICoreWebView2NavigationStartingEventHandler>(
           [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
@@ -97,6 +107,7 @@ RuntimeDefaults::RuntimeDefaults(ICoreWebView2_10* view) : view_(view) {
 RuntimeDefaults::~RuntimeDefaults() {
   frames_.clear();
   view_->remove_BasicAuthenticationRequested(authentication_);
+  view_->remove_ClientCertificateRequested(client_certificate_);
   view_->remove_FrameNavigationStarting(frame_navigation_);
   view_->remove_FrameCreated(frame_created_);
   if (schemes_view_) schemes_view_->remove_LaunchingExternalUriScheme(external_scheme_);

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "bridge.hpp"
+#include "edit_menu.hpp"
 #include "first_content.hpp"
 #include "page_background.hpp"
 #include "page_policy.hpp"
@@ -17,6 +18,7 @@
 #include "shell/origin.hpp"
 #include "shell/platform.hpp"
 #include "shell/windows_text.hpp"
+#include "text_scale.hpp"
 #include "webview2.hpp"
 #include "webview2_loader.hpp"
 
@@ -133,7 +135,9 @@ void apply_touch_settings(ICoreWebView2Settings* settings) {
   }
 }
 
-void apply_settings(ICoreWebView2Settings* settings, const WindowConfig& window, bool dev_server) {
+// A release build keeps the runtime's menus only where it can reduce them to editing.
+void apply_settings(ICoreWebView2Settings* settings, const WindowConfig& window, bool dev_server,
+                    bool edit_menu) {
   settings->put_IsScriptEnabled(window.javascript_disabled ? FALSE : TRUE);
   settings->put_IsWebMessageEnabled(TRUE);
   settings->put_AreHostObjectsAllowed(FALSE);
@@ -142,7 +146,7 @@ void apply_settings(ICoreWebView2Settings* settings, const WindowConfig& window,
   settings->put_IsStatusBarEnabled(FALSE);
   settings->put_IsZoomControlEnabled(window.zoom_hotkeys ? TRUE : FALSE);
   settings->put_AreDevToolsEnabled(dev_server ? TRUE : FALSE);
-  settings->put_AreDefaultContextMenusEnabled(dev_server ? TRUE : FALSE);
+  settings->put_AreDefaultContextMenusEnabled(dev_server || edit_menu ? TRUE : FALSE);
   settings->put_IsBuiltInErrorPageEnabled(dev_server ? TRUE : FALSE);
   // Reload and history keys would take a release build's window off its page.
   ComPtr<ICoreWebView2Settings3> keys;
@@ -150,6 +154,12 @@ void apply_settings(ICoreWebView2Settings* settings, const WindowConfig& window,
     keys->put_AreBrowserAcceleratorKeysEnabled(dev_server ? TRUE : FALSE);
   }
   apply_touch_settings(settings);
+  // The window takes a session token: nothing typed into it is kept or offered again.
+  ComPtr<ICoreWebView2Settings4> forms;
+  if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings4, &forms))) {
+    forms->put_IsGeneralAutofillEnabled(FALSE);
+    forms->put_IsPasswordAutosaveEnabled(FALSE);
+  }
 }
 
 // The runtime version that brought the newest of what the host needs: the page scheme's
@@ -181,11 +191,17 @@ std::string runtime_too_old(std::string_view version) {
          "https://developer.microsoft.com/microsoft-edge/webview2/ and start the program again";
 }
 
+// What the host tells the session that keeps it: the browser process exited, or a newer runtime
+// can be used by a new environment.
+struct RuntimeNews {
+  std::function<void()> browser_exited;
+  std::function<void()> newer_runtime;
+};
+
 // One environment's web view in the app's window: dead with the runtime's browser process.
 class WebView2Host final {
  public:
-  WebView2Host(AppWindow& window, const AppConfig& config, Created created,
-               std::function<void()> browser_exited)
+  WebView2Host(AppWindow& window, const AppConfig& config, Created created, RuntimeNews news)
       : window_(window),
         config_(config),
         dev_server_(std::holds_alternative<DevServer>(config.page_source)),
@@ -193,7 +209,7 @@ class WebView2Host final {
         url_(to_utf16(page_url(config.page_source, config.windows.front().page)).value_or(L"")),
         environment_(std::move(created.environment)),
         controller_(std::move(created.controller)),
-        browser_exited_(std::move(browser_exited)) {}
+        news_(std::move(news)) {}
 
   std::expected<void, std::string> start(Router& router, std::string_view runtime_version) {
     router_ = &router;
@@ -205,9 +221,13 @@ class WebView2Host final {
         FAILED(view_->QueryInterface(IID_ICoreWebView2_10, &needed))) {
       return std::unexpected(runtime_too_old(runtime_version));
     }
+    ComPtr<ICoreWebView2_11> menus;
+    if (!dev_server_ && SUCCEEDED(view_->QueryInterface(IID_ICoreWebView2_11, &menus))) {
+      edit_menu_.emplace(menus.Get());
+    }
     ComPtr<ICoreWebView2Settings> settings;
     if (SUCCEEDED(view_->get_Settings(&settings))) {
-      apply_settings(settings.Get(), config_.windows.front(), dev_server_);
+      apply_settings(settings.Get(), config_.windows.front(), dev_server_, edit_menu_.has_value());
     }
     auto gestures = GestureChannel::open();
     if (!gestures) return std::unexpected(gestures.error());
@@ -222,7 +242,7 @@ class WebView2Host final {
     if (!tasks) return std::unexpected(tasks.error());
     tasks_.emplace(std::move(*tasks));
     bridge_.emplace(router, window_, view_.Get(), origin_, std::move(*gestures), *tasks_);
-    policy_.emplace(router, window_, view_.Get(), origin_, std::move(*dialogs), *tasks_);
+    policy_.emplace(window_, view_.Get(), origin_, std::move(*dialogs), *tasks_);
     defaults_.emplace(needed.Get());
     if (const auto* folder = std::get_if<PageFolder>(&config_.page_source)) {
       auto resources = platform::known_directory(Directory::resource);
@@ -237,6 +257,14 @@ class WebView2Host final {
               .Get(),
           &completed_);
     }
+    environment_->add_NewBrowserVersionAvailable(
+        callback<ICoreWebView2NewBrowserVersionAvailableEventHandler>([this](
+                                                                          ICoreWebView2Environment*,
+                                                                          IUnknown*) {
+          news_.newer_runtime();
+          return S_OK;
+        }).Get(),
+        &newer_runtime_);
     view_->add_ProcessFailed(callback<ICoreWebView2ProcessFailedEventHandler>(
                                  [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
                                    return on_process_failed(args);
@@ -244,6 +272,7 @@ class WebView2Host final {
                                  .Get(),
                              &process_failed_);
     paint_background();
+    apply_scale();
     first_content_.emplace(window_, needed.Get());
     controller_->put_IsVisible(TRUE);
     view_->Navigate(url_.c_str());
@@ -258,7 +287,9 @@ class WebView2Host final {
       if (dev_server_) view_->remove_NavigationCompleted(completed_);
       view_->remove_ProcessFailed(process_failed_);
     }
+    environment_->remove_NewBrowserVersionAvailable(newer_runtime_);
     first_content_.reset();
+    edit_menu_.reset();
     requests_.reset();
     defaults_.reset();
     policy_.reset();
@@ -291,17 +322,8 @@ class WebView2Host final {
     return {};
   }
 
-  void timer_fired(UINT_PTR timer) {
-    if (first_content_) first_content_->timer_fired(timer);
-    if (timer != kRetryTimer) return;
-    KillTimer(window_.native(), kRetryTimer);
-    retrying_ = false;
-    view_->Navigate(url_.c_str());
-  }
-
- private:
   // What the view shows where the page has painted nothing yet; runtimes before the setting have
-  // only the process's environment for it.
+  // only the process's environment for it, read once as they start.
   void paint_background() const {
     const auto color = window_.background();
     ComPtr<ICoreWebView2Controller2> with_background;
@@ -313,6 +335,26 @@ class WebView2Host final {
         .A = 255, .R = GetRValue(*color), .G = GetGValue(*color), .B = GetBValue(*color)});
   }
 
+  // The page is drawn at the monitor's scale times the system's text size; the runtime follows
+  // only the monitor's by itself, so the host takes over both.
+  void apply_scale() const {
+    ComPtr<ICoreWebView2Controller3> scaled;
+    if (FAILED(controller_->QueryInterface(IID_ICoreWebView2Controller3, &scaled))) return;
+    scaled->put_ShouldDetectMonitorScaleChanges(FALSE);
+    scaled->put_BoundsMode(COREWEBVIEW2_BOUNDS_MODE_USE_RAW_PIXELS);
+    const double monitor = GetDpiForWindow(window_.native()) / double{USER_DEFAULT_SCREEN_DPI};
+    scaled->put_RasterizationScale(monitor * text_scale());
+  }
+
+  void timer_fired(UINT_PTR timer) {
+    if (first_content_) first_content_->timer_fired(timer);
+    if (timer != kRetryTimer) return;
+    KillTimer(window_.native(), kRetryTimer);
+    retrying_ = false;
+    view_->Navigate(url_.c_str());
+  }
+
+ private:
   // The first document must not load before the bridge is in it: the runtime adds the script
   // later, and says so through the handler.
   std::expected<void, std::string> add_document_script(const std::string& text) {
@@ -346,7 +388,7 @@ class WebView2Host final {
     if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
     switch (kind) {
       case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
-        browser_exited_();
+        news_.browser_exited();
         return S_OK;
       case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE: {
         const ULONGLONG now = GetTickCount64();
@@ -397,15 +439,17 @@ class WebView2Host final {
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> view_;
-  std::function<void()> browser_exited_;
+  RuntimeNews news_;
   std::optional<LoopTasks> tasks_;  // goes after what posts to it
   std::optional<Bridge> bridge_;
   std::optional<PagePolicy> policy_;
   std::optional<RuntimeDefaults> defaults_;
+  std::optional<EditMenu> edit_menu_;
   std::optional<PageRequests> requests_;
   std::optional<FirstContent> first_content_;
   EventRegistrationToken completed_{};
   EventRegistrationToken process_failed_{};
+  EventRegistrationToken newer_runtime_{};
   ULONGLONG unresponsive_since_ = 0;  // the tick of the first report of a run of them
   bool retrying_ = false;
 };
@@ -498,8 +542,13 @@ class WebViewSession final : public WebView, public HostedView {
   std::expected<void, std::string> start() {
     auto created = create_view(loader_, user_data_, config_.page_source, window_.native());
     if (!created) return std::unexpected(created.error());
-    host_ = std::make_unique<WebView2Host>(window_, config_, std::move(*created),
-                                           [this] { restart_later(); });
+    host_ =
+        std::make_unique<WebView2Host>(window_, config_, std::move(*created),
+                                       RuntimeNews{.browser_exited = [this] { restart_later(); },
+                                                   .newer_runtime =
+                                                       [this] {
+                                                         newer_runtime_ = true;
+                                                       }});
     window_.attach(*this);
     if (auto started = host_->start(router_, loader_.version()); !started) {
       window_.detach();
@@ -518,8 +567,23 @@ class WebViewSession final : public WebView, public HostedView {
   void window_focused() override {
     if (host_) host_->window_focused();
   }
+  // A newer runtime needs a new environment, and the page starts again in it: that waits until the
+  // person brings the window back from the taskbar, never under the page in sight.
   void set_shown(bool shown) override {
     if (host_) host_->set_shown(shown);
+    if (shown && minimised_ && newer_runtime_) {
+      newer_runtime_ = false;
+      restart_later();
+    }
+    minimised_ = !shown;
+  }
+  // A runtime started again after its browser process exits starts in the new colour too.
+  void background_changed() override {
+    if (const auto color = window_.background()) start_web_views_in(*color);
+    if (host_) host_->paint_background();
+  }
+  void scale_changed() override {
+    if (host_) host_->apply_scale();
   }
   void window_closing() override {
     window_.detach();
@@ -556,6 +620,8 @@ class WebViewSession final : public WebView, public HostedView {
   const AppConfig& config_;
   Router& router_;
   std::unique_ptr<WebView2Host> host_;
+  bool minimised_ = false;
+  bool newer_runtime_ = false;  // installed since the environment was created
 };
 
 }  // namespace

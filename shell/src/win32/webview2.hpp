@@ -47,6 +47,7 @@ SHELL_WEBVIEW2_INTERFACE(ICoreWebView2ScriptDialogOpeningEventHandler);
 SHELL_WEBVIEW2_INTERFACE(ICoreWebView2ContainsFullScreenElementChangedEventHandler);
 SHELL_WEBVIEW2_INTERFACE(ICoreWebView2ProcessFailedEventHandler);
 SHELL_WEBVIEW2_INTERFACE(ICoreWebView2PermissionRequestedEventHandler);
+SHELL_WEBVIEW2_INTERFACE(ICoreWebView2NewBrowserVersionAvailableEventHandler);
 
 namespace shell::win32 {
 

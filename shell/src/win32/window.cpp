@@ -5,6 +5,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "page_background.hpp"
 #include "shell/windows_text.hpp"
@@ -156,6 +157,16 @@ void AppWindow::paint_background(std::optional<COLORREF> color) {
   // The class is the process's: each window sets it, with nothing when it has no colour.
   SetClassLongPtrW(window_, GCLP_HBRBACKGROUND,
                    reinterpret_cast<LONG_PTR>(background_brush_.get()));
+}
+
+// The page follows the system's app theme as it changes; the band around it and the view's own
+// background follow with it.
+void AppWindow::follow_desktop_theme() {
+  const auto color = page_background(config_);
+  if (!color || color == background_) return;
+  paint_background(color);
+  InvalidateRect(window_, nullptr, TRUE);
+  if (view_ != nullptr) view_->background_changed();
 }
 
 void AppWindow::show() {
@@ -311,6 +322,7 @@ LRESULT AppWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       const auto& suggested = *reinterpret_cast<const RECT*>(lparam);
       SetWindowPos(window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                    suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      if (view_ != nullptr) view_->scale_changed();
       return 0;
     }
     case WM_SIZE:
@@ -326,11 +338,24 @@ LRESULT AppWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_MOVE:
       if (view_ != nullptr) view_->window_moved();
       break;
+    case WM_SETTINGCHANGE:
+      if (lparam != 0 &&
+          std::wstring_view(reinterpret_cast<const wchar_t*>(lparam)) == L"ImmersiveColorSet") {
+        follow_desktop_theme();
+      }
+      // Windows names no setting when the text size changes.
+      if (view_ != nullptr) view_->scale_changed();
+      break;
     case WM_TIMER:
       if (view_ != nullptr) view_->timer_fired(wparam);
       return 0;
     case WM_SETFOCUS:
       if (view_ != nullptr) view_->window_focused();
+      return 0;
+    case WM_ENDSESSION:
+      // The session ends, or the restart manager closes the program for an update of it or of
+      // the runtime: the window closes as when the person closes it, its view first.
+      if (wparam != FALSE) DestroyWindow(window);
       return 0;
     case WM_DESTROY:
       if (view_ != nullptr) view_->window_closing();

@@ -28,6 +28,10 @@ class HostedView {
   virtual void window_closing() = 0;
   // The window was minimised (false) or shows its content again (true).
   virtual void set_shown(bool shown) = 0;
+  // The page's background changed with the system's app theme: the view paints the new one.
+  virtual void background_changed() = 0;
+  // The window's DPI or the system's text size changed: the view scales its page anew.
+  virtual void scale_changed() = 0;
   // A timer the view set on the window went off.
   virtual void timer_fired(UINT_PTR timer) = 0;
   // The view's place in the client area, physical pixels.
@@ -84,6 +88,7 @@ class AppWindow final : public Window {
   SIZE window_size_for(Size content, UINT dpi) const;
 
   void paint_background(std::optional<COLORREF> color);
+  void follow_desktop_theme();
   void fit_view() const;
   // Frameless, resizable and not maximised: the edges resize the window.
   bool has_resize_band() const;

@@ -113,24 +113,24 @@ class ContentArgs final : public Object<StubICoreWebView2ContentLoadingEventArgs
   ContentArgs() : Object({&IID_ICoreWebView2ContentLoadingEventArgs}) {}
 };
 
+// The frame that asked for a new window, as a snapshot: its kind is filled only in a process's
+// frame list, so here it is always the default.
 class Frame final : public Object<StubICoreWebView2FrameInfo2> {
  public:
-  Frame(std::wstring source, COREWEBVIEW2_FRAME_KIND kind)
+  explicit Frame(std::wstring source)
       : Object({&IID_ICoreWebView2FrameInfo, &IID_ICoreWebView2FrameInfo2}),
-        source_(std::move(source)),
-        kind_(kind) {}
+        source_(std::move(source)) {}
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override {
     *source = co_text(source_);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_FrameKind(COREWEBVIEW2_FRAME_KIND* kind) override {
-    *kind = kind_;
+    *kind = COREWEBVIEW2_FRAME_KIND_UNKNOWN;
     return S_OK;
   }
 
  private:
   std::wstring source_;
-  COREWEBVIEW2_FRAME_KIND kind_;
 };
 
 class NewWindowArgs final : public Object<StubICoreWebView2NewWindowRequestedEventArgs3> {
@@ -318,6 +318,167 @@ class PermissionArgs final : public Object<StubICoreWebView2PermissionRequestedE
   COREWEBVIEW2_PERMISSION_STATE state_ = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
 };
 
+class ClientCertificateArgs final
+    : public CancellableArgs<StubICoreWebView2ClientCertificateRequestedEventArgs> {
+ public:
+  explicit ClientCertificateArgs(std::wstring host)
+      : CancellableArgs({&IID_ICoreWebView2ClientCertificateRequestedEventArgs}),
+        host_(std::move(host)) {}
+  HRESULT STDMETHODCALLTYPE get_Host(LPWSTR* host) override {
+    *host = co_text(host_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Port(int* port) override {
+    *port = 443;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsProxy(BOOL* proxy) override {
+    *proxy = FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+    handled_ = handled;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override {
+    *handled = handled_;
+    return S_OK;
+  }
+
+ private:
+  std::wstring host_;
+  BOOL handled_ = FALSE;
+};
+
+class MenuItem final : public Object<StubICoreWebView2ContextMenuItem> {
+ public:
+  MenuItem(std::wstring name, INT32 command)
+      : Object({&IID_ICoreWebView2ContextMenuItem}), name_(std::move(name)), command_(command) {}
+  HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* name) override {
+    *name = co_text(name_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Label(LPWSTR* label) override { return get_Name(label); }
+  HRESULT STDMETHODCALLTYPE get_CommandId(INT32* command) override {
+    *command = command_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Kind(COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND* kind) override {
+    *kind = name_ == L"separator" ? COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR
+                                  : COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  get_Children(ICoreWebView2ContextMenuItemCollection** children) override {
+    *children = nullptr;
+    return S_OK;
+  }
+  const std::wstring& name() const { return name_; }
+
+ private:
+  std::wstring name_;
+  INT32 command_;
+};
+
+class MenuItems final : public Object<StubICoreWebView2ContextMenuItemCollection> {
+ public:
+  explicit MenuItems(const std::vector<std::wstring>& names)
+      : Object({&IID_ICoreWebView2ContextMenuItemCollection}) {
+    INT32 command = 1;
+    for (const auto& name : names) items_.push_back(make<MenuItem>(name, command++));
+  }
+  HRESULT STDMETHODCALLTYPE get_Count(UINT32* count) override {
+    *count = static_cast<UINT32>(items_.size());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 index,
+                                            ICoreWebView2ContextMenuItem** item) override {
+    if (index >= items_.size()) return E_INVALIDARG;
+    *item = ComPtr<ICoreWebView2ContextMenuItem>(items_[index]).Detach();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE RemoveValueAtIndex(UINT32 index) override {
+    if (index >= items_.size()) return E_INVALIDARG;
+    items_.erase(items_.begin() + index);
+    return S_OK;
+  }
+  std::vector<std::wstring> names() const {
+    std::vector<std::wstring> all;
+    for (const auto& item : items_) all.push_back(item->name());
+    return all;
+  }
+
+ private:
+  std::vector<ComPtr<MenuItem>> items_;
+};
+
+class MenuTarget final : public Object<StubICoreWebView2ContextMenuTarget> {
+ public:
+  MenuTarget(bool editable, bool selection)
+      : Object({&IID_ICoreWebView2ContextMenuTarget}), editable_(editable), selection_(selection) {}
+  HRESULT STDMETHODCALLTYPE get_Kind(COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND* kind) override {
+    *kind = selection_ ? COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_SELECTED_TEXT
+                       : COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_PAGE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsEditable(BOOL* editable) override {
+    *editable = editable_ ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_HasSelection(BOOL* selection) override {
+    *selection = selection_ ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsRequestedForMainFrame(BOOL* main) override {
+    *main = TRUE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_PageUri(LPWSTR* uri) override {
+    *uri = co_text(record().source);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_FrameUri(LPWSTR* uri) override { return get_PageUri(uri); }
+
+ private:
+  bool editable_;
+  bool selection_;
+};
+
+class MenuArgs final : public Object<StubICoreWebView2ContextMenuRequestedEventArgs> {
+ public:
+  MenuArgs(ComPtr<MenuItems> items, ComPtr<MenuTarget> target)
+      : Object({&IID_ICoreWebView2ContextMenuRequestedEventArgs}),
+        items_(std::move(items)),
+        target_(std::move(target)) {}
+  HRESULT STDMETHODCALLTYPE get_MenuItems(ICoreWebView2ContextMenuItemCollection** items) override {
+    *items = ComPtr<ICoreWebView2ContextMenuItemCollection>(items_).Detach();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  get_ContextMenuTarget(ICoreWebView2ContextMenuTarget** target) override {
+    *target = ComPtr<ICoreWebView2ContextMenuTarget>(target_).Detach();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Location(POINT* location) override {
+    *location = POINT{20, 20};
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+    handled_ = handled != FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override {
+    *handled = handled_ ? TRUE : FALSE;
+    return S_OK;
+  }
+  bool handled() const { return handled_; }
+
+ private:
+  ComPtr<MenuItems> items_;
+  ComPtr<MenuTarget> target_;
+  bool handled_ = false;
+};
+
 // The filter's glob: `*` any run of characters, `?` one, a backslash before either takes it
 // literally; matched against the whole address.
 bool wildcard_match(std::wstring_view filter, std::wstring_view text) {
@@ -437,9 +598,8 @@ void post_json_from(const std::wstring& source, const std::wstring& json) {
   record().events.message.raise("WebMessageReceived", view(), args.Get());
 }
 
-NewWindowOutcome new_window_from(const std::wstring& frame_source, COREWEBVIEW2_FRAME_KIND kind,
-                                 const std::wstring& uri) {
-  auto args = make<NewWindowArgs>(uri, make<Frame>(frame_source, kind));
+NewWindowOutcome new_window_from(const std::wstring& frame_source, const std::wstring& uri) {
+  auto args = make<NewWindowArgs>(uri, make<Frame>(frame_source));
   record().events.new_window.raise("NewWindowRequested", view(), args.Get());
   return args->outcome;
 }
@@ -466,6 +626,22 @@ void navigation_failed() {
 void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
   auto args = make<ProcessFailedArgs>(kind);
   record().events.process_failed.raise("ProcessFailed", view(), args.Get());
+}
+
+std::vector<std::wstring> context_menu_shown(bool editable, bool selection,
+                                             const std::vector<std::wstring>& items) {
+  auto menu = make<MenuItems>(items);
+  auto args = make<MenuArgs>(menu, make<MenuTarget>(editable, selection));
+  record().events.context_menu.raise("ContextMenuRequested", view(), args.Get());
+  if (setting("AreDefaultContextMenusEnabled") == FALSE || args->handled()) return {};
+  return menu->names();
+}
+
+// Neither cancelled nor handled, the runtime shows its own certificate picker over the app.
+bool client_certificate_cancelled(const std::wstring& host) {
+  auto args = make<ClientCertificateArgs>(host);
+  record().events.client_certificate.raise("ClientCertificateRequested", view(), args.Get());
+  return args->cancelled();
 }
 
 COREWEBVIEW2_PERMISSION_STATE permission_asked(COREWEBVIEW2_PERMISSION_KIND kind) {

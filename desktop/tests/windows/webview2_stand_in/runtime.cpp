@@ -14,6 +14,7 @@ namespace stand_in {
 namespace {
 
 ComPtr<ICoreWebView2> the_view;
+ComPtr<ICoreWebView2Environment> the_environment;
 
 // What the host allocated with the task allocator for the runtime to free.
 template <class T>
@@ -50,6 +51,8 @@ class Settings final : public Object<StubICoreWebView2Settings6> {
   STAND_IN_SETTING(AreBrowserAcceleratorKeysEnabled)
   STAND_IN_SETTING(IsPinchZoomEnabled)
   STAND_IN_SETTING(IsSwipeNavigationEnabled)
+  STAND_IN_SETTING(IsGeneralAutofillEnabled)
+  STAND_IN_SETTING(IsPasswordAutosaveEnabled)
 #undef STAND_IN_SETTING
 };
 
@@ -164,6 +167,9 @@ class View final : public Object<StubICoreWebView2_18> {
                  ICoreWebView2BasicAuthenticationRequestedEventHandler, basic_authentication)
   STAND_IN_EVENT(LaunchingExternalUriScheme, ICoreWebView2LaunchingExternalUriSchemeEventHandler,
                  external_scheme)
+  STAND_IN_EVENT(ClientCertificateRequested, ICoreWebView2ClientCertificateRequestedEventHandler,
+                 client_certificate)
+  STAND_IN_EVENT(ContextMenuRequested, ICoreWebView2ContextMenuRequestedEventHandler, context_menu)
   STAND_IN_EVENT(FrameNavigationStarting, ICoreWebView2NavigationStartingEventHandler,
                  frame_navigation_starting)
   STAND_IN_EVENT(FrameCreated, ICoreWebView2FrameCreatedEventHandler, frame_created)
@@ -186,16 +192,32 @@ HWND create_view_window(HWND parent) {
                          nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
-class Controller final : public Object<StubICoreWebView2Controller2> {
+class Controller final : public Object<StubICoreWebView2Controller3> {
  public:
   explicit Controller(HWND parent)
-      : Object({&IID_ICoreWebView2Controller, &IID_ICoreWebView2Controller2}),
+      : Object({&IID_ICoreWebView2Controller, &IID_ICoreWebView2Controller2,
+                &IID_ICoreWebView2Controller3}),
         window_(create_view_window(parent)) {
     record().view_window = window_;
   }
   HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR color) override {
     if (color.A != 0 && color.A != 255) return E_INVALIDARG;
     record().default_background = color;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_RasterizationScale(double scale) override {
+    if (!(scale > 0)) return E_INVALIDARG;
+    record().rasterization_scale = scale;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_BoundsMode(COREWEBVIEW2_BOUNDS_MODE mode) override {
+    return mode == COREWEBVIEW2_BOUNDS_MODE_USE_RAW_PIXELS ||
+                   mode == COREWEBVIEW2_BOUNDS_MODE_USE_RASTERIZATION_SCALE
+               ? S_OK
+               : E_INVALIDARG;
+  }
+  HRESULT STDMETHODCALLTYPE put_ShouldDetectMonitorScaleChanges(BOOL detect) override {
+    record().detects_monitor_scale = detect;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
@@ -266,6 +288,15 @@ class ResourceResponse final : public Object<StubICoreWebView2WebResourceRespons
 class Environment final : public Object<StubICoreWebView2Environment> {
  public:
   Environment() : Object({&IID_ICoreWebView2Environment}) {}
+  HRESULT STDMETHODCALLTYPE
+  add_NewBrowserVersionAvailable(ICoreWebView2NewBrowserVersionAvailableEventHandler* handler,
+                                 EventRegistrationToken* token) override {
+    return record().events.new_browser_version.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE
+  remove_NewBrowserVersionAvailable(EventRegistrationToken token) override {
+    return record().events.new_browser_version.remove(token);
+  }
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
     record().parent = parent;
@@ -447,6 +478,9 @@ std::vector<IUnknown*> Events::all() const {
   add(full_screen);
   add(basic_authentication);
   add(external_scheme);
+  add(client_certificate);
+  add(context_menu);
+  add(new_browser_version);
   add(frame_navigation_starting);
   add(frame_created);
   return every;
@@ -491,8 +525,21 @@ Record& record() {
   return the_record;
 }
 
+BOOL setting(const std::string& name) {
+  // The defaults WebView2.idl states; every boolean setting but password autosave starts on.
+  const auto put = record().settings.find(name);
+  if (put != record().settings.end()) return put->second;
+  return name == "IsPasswordAutosaveEnabled" ? FALSE : TRUE;
+}
+
 ICoreWebView2* view() {
   return the_view.Get();
+}
+
+void new_browser_version() {
+  ComPtr<IUnknown> no_args;
+  record().events.new_browser_version.raise("NewBrowserVersionAvailable", the_environment.Get(),
+                                            no_args.Get());
 }
 
 void later(UINT delay, std::function<void()> step) {
@@ -553,8 +600,9 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
     return S_OK;
   }
   stand_in::later(0, [kept] {
+    stand_in::the_environment = stand_in::make<stand_in::Environment>();
     const stand_in::InCallback scope("environment completion");
-    kept->Invoke(S_OK, stand_in::make<stand_in::Environment>().Get());
+    kept->Invoke(S_OK, stand_in::the_environment.Get());
   });
   return S_OK;
 }

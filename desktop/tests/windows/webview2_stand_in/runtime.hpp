@@ -142,8 +142,8 @@ class Event {
     return S_OK;
   }
   // Calls every handler, in the order added, each as one runtime callback.
-  template <class Args>
-  void raise(const char* name, ICoreWebView2* sender, Args* args) const {
+  template <class Sender, class Args>
+  void raise(const char* name, Sender* sender, Args* args) const {
     const auto handlers = handlers_;
     for (const auto& [token, handler] : handlers) {
       const InCallback scope(name);
@@ -178,6 +178,10 @@ struct Events {
   // Defaults of the runtime the host turns off, and the frames it watches.
   Event<ICoreWebView2BasicAuthenticationRequestedEventHandler> basic_authentication;
   Event<ICoreWebView2LaunchingExternalUriSchemeEventHandler> external_scheme;
+  Event<ICoreWebView2ClientCertificateRequestedEventHandler> client_certificate;
+  Event<ICoreWebView2ContextMenuRequestedEventHandler> context_menu;
+  // The environment's, which the host registers with each new web view.
+  Event<ICoreWebView2NewBrowserVersionAvailableEventHandler> new_browser_version;
   Event<ICoreWebView2NavigationStartingEventHandler> frame_navigation_starting;
   Event<ICoreWebView2FrameCreatedEventHandler> frame_created;
 
@@ -193,8 +197,8 @@ struct Record {
   BOOL scheme_has_authority = FALSE;
   std::vector<std::wstring> scheme_origins;
   HWND parent = nullptr;
-  HWND view_window = nullptr;  // the runtime's child window over the controller's bounds
-  std::map<std::string, BOOL> settings;
+  HWND view_window = nullptr;            // the runtime's child window over the controller's bounds
+  std::map<std::string, BOOL> settings;  // what the host put
   std::vector<std::wstring> scripts;
   std::vector<std::wstring> navigations;
   std::vector<std::wstring> html_navigations;
@@ -212,6 +216,8 @@ struct Record {
   bool shown_before_content = false;     // the host's window was visible before the first one
   std::wstring background_variable;      // what the process's environment asked, at creation
   std::optional<COREWEBVIEW2_COLOR> default_background;
+  std::optional<double> rasterization_scale;  // what the host set, if it set one
+  BOOL detects_monitor_scale = TRUE;          // the runtime tracks the monitor's scale itself
   int loops_in_callbacks = 0;
 
   Events events;
@@ -228,6 +234,9 @@ struct Record {
 const std::string& playing();
 
 Record& record();
+
+// A setting as the page lives with it: what the host put, or the runtime's documented default.
+BOOL setting(const std::string& name);
 
 // The view the host was given, for events raised on it.
 ICoreWebView2* view();
@@ -263,8 +272,7 @@ struct NewWindowOutcome {
   bool handled = false;
   bool window_given = false;
 };
-NewWindowOutcome new_window_from(const std::wstring& frame_source, COREWEBVIEW2_FRAME_KIND kind,
-                                 const std::wstring& uri);
+NewWindowOutcome new_window_from(const std::wstring& frame_source, const std::wstring& uri);
 bool download_cancelled();
 // A script dialog's result, which counts once the event's deferral completes (or the handler
 // returns, when it took none).
@@ -283,6 +291,8 @@ void navigate(const std::wstring& uri, bool user_initiated);
 // The commit of a navigation under way: the new document replaces the old one now.
 void commit(const std::wstring& uri);
 void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+// A newer runtime was installed while the app runs: raised on the newest environment.
+void new_browser_version();
 // The state the host gave a page's request for `kind`; DEFAULT lets the runtime ask the person.
 COREWEBVIEW2_PERMISSION_STATE permission_asked(COREWEBVIEW2_PERMISSION_KIND kind);
 
@@ -300,5 +310,12 @@ int frame_destroyed(ICoreWebView2Frame* frame);
 bool authentication_cancelled(const std::wstring& uri);
 
 bool external_launch_cancelled(const std::wstring& uri);
+// A right click on the app's page, on an editable element or a selection or neither, where the
+// runtime's menu would hold `items` (by name; "separator" for a separator): the items the person
+// then sees, none when the menus are off or the host handled the request.
+std::vector<std::wstring> context_menu_shown(bool editable, bool selection,
+                                             const std::vector<std::wstring>& items);
+// A server of `host` asks for a client certificate; whether the host cancelled the request.
+bool client_certificate_cancelled(const std::wstring& host);
 
 }  // namespace stand_in

@@ -3,6 +3,7 @@
 // on standard error and then closes the window, which ends the program.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cwchar>
 #include <functional>
@@ -118,18 +119,75 @@ void reload_and_wait() {
         "the reloaded page has its content");
 }
 
-std::wstring expected_background_variable() {
-  std::array<wchar_t, 16> value{};
+constexpr wchar_t kPersonalize[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+
+bool desktop_dark() {
   DWORD light = 1;
   DWORD size = sizeof(light);
-  const bool dark =
-      RegGetValueW(
-          HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
-          L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size) == ERROR_SUCCESS &&
-      light == 0;
-  // The page's --bg on a light and on a dark desktop.
-  std::swprintf(value.data(), value.size(), L"%ls", dark ? L"FF0C0F14" : L"FFEEF1F6");
-  return value.data();
+  return RegGetValueW(HKEY_CURRENT_USER, kPersonalize, L"AppsUseLightTheme", RRF_RT_REG_DWORD,
+                      nullptr, &light, &size) == ERROR_SUCCESS &&
+         light == 0;
+}
+
+// The page's --bg on a dark and on a light desktop, as the runtime's variable spells it.
+std::wstring page_background(bool dark) {
+  return dark ? L"FF0C0F14" : L"FFEEF1F6";
+}
+
+// The view's default background and the window class's brush are `expected` ("FFRRGGBB").
+void background_checks(const std::wstring& expected, const std::string& when) {
+  const Record& r = record();
+  const auto channel = [&expected](std::size_t at) {
+    return static_cast<BYTE>(std::wcstoul(expected.substr(at, 2).c_str(), nullptr, 16));
+  };
+  check(r.default_background && r.default_background->A == 255 &&
+            r.default_background->R == channel(2) && r.default_background->G == channel(4) &&
+            r.default_background->B == channel(6),
+        "the controller's default background is the page's " + when);
+  LOGBRUSH brush{};
+  const auto class_brush = reinterpret_cast<HBRUSH>(GetClassLongPtrW(r.parent, GCLP_HBRBACKGROUND));
+  check(class_brush != nullptr && GetObjectW(class_brush, sizeof brush, &brush) == sizeof brush &&
+            brush.lbColor == RGB(channel(2), channel(4), channel(6)),
+        "the window class paints the page's background " + when);
+}
+
+constexpr wchar_t kAccessibility[] = L"Software\\Microsoft\\Accessibility";
+
+// The page's scale: the monitor's, times the text size the person chose (100 to 225 percent).
+double expected_scale() {
+  DWORD percent = 100;
+  DWORD size = sizeof(percent);
+  RegGetValueW(HKEY_CURRENT_USER, kAccessibility, L"TextScaleFactor", RRF_RT_REG_DWORD, nullptr,
+               &percent, &size);
+  return GetDpiForWindow(record().parent) / 96.0 * percent / 100.0;
+}
+
+// The person sets the system's text size, which Windows announces as a setting change.
+void set_text_size(std::optional<DWORD> percent) {
+  if (percent) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, kAccessibility, L"TextScaleFactor", REG_DWORD, &*percent,
+                    sizeof *percent);
+  } else {
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kAccessibility, L"TextScaleFactor");
+  }
+  SendMessageW(record().parent, WM_SETTINGCHANGE, 0, 0);
+}
+
+void scale_checks(const std::string& when) {
+  const auto& scale = record().rasterization_scale;
+  check(scale && std::abs(*scale - expected_scale()) < 1e-9 && !record().detects_monitor_scale,
+        "the page's scale is the monitor's times the text size " + when + ": " +
+            (scale ? std::to_string(*scale) : "never set"));
+}
+
+// The person switches the system's app theme, which Windows announces to every top-level window.
+void switch_desktop_theme(bool dark) {
+  const DWORD light = dark ? 0 : 1;
+  RegSetKeyValueW(HKEY_CURRENT_USER, kPersonalize, L"AppsUseLightTheme", REG_DWORD, &light,
+                  sizeof light);
+  SendMessageW(record().parent, WM_SETTINGCHANGE, 0,
+               reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
 }
 
 // The host's dialog boxes: message boxes of this thread.
@@ -231,13 +289,9 @@ void set_up_checks() {
       {"IsStatusBarEnabled", FALSE},
       {"IsZoomControlEnabled", FALSE},
       {"AreDevToolsEnabled", dev ? TRUE : FALSE},
-      {"AreDefaultContextMenusEnabled", dev ? TRUE : FALSE},
       {"AreBrowserAcceleratorKeysEnabled", dev ? TRUE : FALSE},
   };
-  for (const auto& [name, value] : settings) {
-    const auto found = r.settings.find(name);
-    check(found != r.settings.end() && found->second == value, "setting " + name);
-  }
+  for (const auto& [name, value] : settings) check(setting(name) == value, "setting " + name);
   check(r.scripts.size() == 1, "one document script");
   if (!r.scripts.empty()) {
     const std::wstring& script = r.scripts.front();
@@ -261,23 +315,10 @@ void set_up_checks() {
         "the web view fills the client area but the resize band");
   check(!r.shown_before_content && IsWindowVisible(r.parent) != FALSE,
         "the window stays hidden until the page's first content, and shows then");
-  check(r.background_variable == expected_background_variable(),
+  check(r.background_variable == page_background(desktop_dark()),
         "the page's background is in the environment before the runtime starts: " +
             utf8(r.background_variable));
-  const std::wstring& asked = r.background_variable;
-  const auto channel = [&asked](std::size_t at) {
-    return static_cast<BYTE>(std::wcstoul(asked.substr(at, 2).c_str(), nullptr, 16));
-  };
-  check(asked.size() == 8 && r.default_background && r.default_background->A == 255 &&
-            r.default_background->R == channel(2) && r.default_background->G == channel(4) &&
-            r.default_background->B == channel(6),
-        "the controller's default background is the page's");
-  LOGBRUSH brush{};
-  const auto class_brush = reinterpret_cast<HBRUSH>(GetClassLongPtrW(r.parent, GCLP_HBRBACKGROUND));
-  check(asked.size() == 8 && class_brush != nullptr &&
-            GetObjectW(class_brush, sizeof brush, &brush) == sizeof brush &&
-            brush.lbColor == RGB(channel(2), channel(4), channel(6)),
-        "the window class paints the page's background");
+  background_checks(r.background_variable, "at start");
   if (dev) {
     check(r.filters.empty() && r.scheme.empty(), "no page scheme from a development server");
   } else {
@@ -443,7 +484,13 @@ void policy_checks() {
 void runtime_default_checks() {
   check(authentication_cancelled(L"https://evil.example/private"),
         "a server's request for credentials is cancelled");
+  check(client_certificate_cancelled(L"evil.example"),
+        "a server's request for a client certificate is cancelled");
   const bool newest = playing() != "fewer-interfaces";
+  // A window that takes a credential keeps no form entries and offers none.
+  check(setting("IsGeneralAutofillEnabled") == (newest ? FALSE : TRUE) &&
+            setting("IsPasswordAutosaveEnabled") == FALSE,
+        "autofill and password saving are off where the runtime has the settings");
   check(external_launch_cancelled(L"ms-settings:privacy") == newest,
         newest ? "no program is started for another scheme"
                : "a runtime without the external-scheme event still runs the app");
@@ -483,6 +530,45 @@ void runtime_default_checks() {
   }
   check(frame_destroyed(inner.Get()) == 0 && frame_destroyed(frame.Get()) == 0,
         "a destroyed frame keeps none of the host's handlers");
+}
+
+// A right click: a release build offers the editing items where there is something to edit or
+// copy, and no menu elsewhere; a development build keeps the runtime's whole menu.
+void context_menu_checks() {
+  struct Case {
+    std::string where;
+    bool editable;
+    bool selection;
+    std::vector<std::wstring> items;
+    std::vector<std::wstring> in_release;
+  };
+  const std::vector<Case> cases = {
+      {"an editable field",
+       true,
+       false,
+       {L"back", L"forward", L"reload", L"separator", L"undo", L"redo", L"separator", L"cut",
+        L"copy", L"paste", L"pasteAsPlainText", L"separator", L"selectAll", L"separator",
+        L"spellCheck", L"print", L"inspectElement"},
+       {L"undo", L"redo", L"separator", L"cut", L"copy", L"paste", L"pasteAsPlainText",
+        L"separator", L"selectAll"}},
+      {"a selection",
+       false,
+       true,
+       {L"copy", L"separator", L"webSelect", L"print", L"separator", L"inspectElement"},
+       {L"copy"}},
+      {"the page",
+       false,
+       false,
+       {L"back", L"forward", L"reload", L"separator", L"saveAs", L"print", L"separator",
+        L"inspectElement"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    const auto shown = context_menu_shown(c.editable, c.selection, c.items);
+    std::string names;
+    for (const auto& name : shown) names += " " + utf8(name);
+    check(shown == (dev_build() ? c.items : c.in_release), "the menu on " + c.where + ":" + names);
+  }
 }
 
 void devtools_checks() {
@@ -721,7 +807,6 @@ std::vector<Step> opener_steps() {
              Json::array({Json::array({60, "opener.open_url", 0, Json{{"url", "tel:5550100"}}})}));
          check(answers && (*answers)[0][1] == 0 && (*answers)[0][2].is_string(),
                "the opener's failure reaches the page: " + (answers ? answers->dump() : ""));
-         new_window_from(app_page(), COREWEBVIEW2_FRAME_KIND_MAIN_FRAME, L"tel:5550101");
          return true;
        }},
       {"no box",
@@ -749,6 +834,29 @@ std::vector<Step> common_steps() {
        [] {
          return resize_edge_checks(), true;
        }},
+      {"theme switch",
+       [] {
+         const bool dark = desktop_dark();
+         switch_desktop_theme(!dark);
+         background_checks(page_background(!dark), "after a theme switch");
+         std::array<wchar_t, 16> variable{};
+         GetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", variable.data(),
+                                 static_cast<DWORD>(variable.size()));
+         check(variable.data() == page_background(!dark),
+               "a runtime started again after a theme switch starts in the new background");
+         switch_desktop_theme(dark);
+         background_checks(page_background(dark), "after switching back");
+         return true;
+       }},
+      {"text size",
+       [] {
+         scale_checks("at start");
+         set_text_size(150);
+         scale_checks("at 150 percent");
+         set_text_size(std::nullopt);
+         scale_checks("back at the default");
+         return true;
+       }},
       {"calls",
        [] {
          return call_checks(), true;
@@ -769,32 +877,28 @@ std::vector<Step> common_steps() {
        [] {
          return devtools_checks(), true;
        }},
-      {"foreign new window",
+      {"context menu",
+       [] {
+         return context_menu_checks(), true;
+       }},
+      {"new windows",
        [recorder] {
          recorder->emplace();
-         const auto outcome = new_window_from(L"https://evil.example/frame.html",
-                                              COREWEBVIEW2_FRAME_KIND_IFRAME, L"mailto:from_frame");
-         check(outcome.handled && !outcome.window_given, "a frame's new window is not opened");
+         // The runtime does not say which frame asked: the app's page or one of its frames alike.
+         const std::vector<std::pair<std::wstring, std::wstring>> requests = {
+             {L"https://evil.example/frame.html", L"mailto:from_frame"},
+             {app_page(), L"mailto:from_app_page"}};
+         for (const auto& [source, address] : requests) {
+           const auto outcome = new_window_from(source, address);
+           check(outcome.handled && !outcome.window_given,
+                 "a new window is not opened: asked from " + utf8(source));
+         }
          return true;
        }},
-      {"foreign new window opens nothing",
-       [waited = 0]() mutable {
-         if (++waited < 15) return false;
-         check(!opened_address(), "a frame's new-window address is not opened");
-         return true;
-       }},
-      {"app's new window",
-       [] {
-         const auto outcome = new_window_from(app_page(), COREWEBVIEW2_FRAME_KIND_MAIN_FRAME,
-                                              L"mailto:from_app_page");
-         check(outcome.handled && !outcome.window_given, "the app's new window is not opened");
-         return true;
-       }},
-      {"app's new window goes to the opener",
+      {"new windows open nothing",
        [recorder, waited = 0]() mutable {
-         if (!opened_address() && ++waited < kPatience) return false;
-         check(opened_address() == std::optional<std::wstring>(L"mailto:from_app_page"),
-               "the app's new-window address goes to the opener");
+         if (++waited < 15) return false;
+         check(!opened_address(), "a new window's address is not opened by the host");
          recorder->reset();
          return true;
        }},
@@ -888,6 +992,46 @@ std::vector<Step> process_failure_steps() {
   };
 }
 
+// A newer runtime came while the app runs: the view moves to it when the person brings the window
+// back from the taskbar, never under the page the person is looking at.
+std::vector<Step> new_runtime_steps() {
+  struct Before {
+    int environments = 0;
+    int contents = 0;
+  };
+  auto before = std::make_shared<Before>();
+  return {
+      {"a newer runtime",
+       [before] {
+         before->environments = record().environments;
+         new_browser_version();
+         pump_for(300);
+         check(record().environments == before->environments,
+               "a newer runtime does not replace the page in sight");
+         ShowWindow(record().parent, SW_MINIMIZE);
+         pump_for(300);
+         check(record().environments == before->environments, "nor while the window is minimised");
+         before->contents = record().contents_loaded;
+         ShowWindow(record().parent, SW_RESTORE);
+         return true;
+       }},
+      {"the view moves to the newer runtime",
+       [before] {
+         if (record().environments == before->environments ||
+             record().contents_loaded == before->contents) {
+           return false;
+         }
+         check(record().environments == before->environments + 1 && record().visible &&
+                   same(record().bounds.back(), expected_view_bounds()),
+               "restored, the view starts again in a new environment and fills the window");
+         const auto answers =
+             call(Json::array({Json::array({55, "app.bundle_type", 0, Json::object()})}));
+         check(answers && (*answers)[0][1] == 1, "the view on the newer runtime carries calls");
+         return true;
+       }},
+  };
+}
+
 // The first document's content is late: the window shows all the same, in the page's background.
 std::vector<Step> late_content_steps() {
   return {{"shown without content", [] {
@@ -905,6 +1049,7 @@ std::vector<Step> steps_for_build() {
   std::ranges::move(opener_steps(), std::back_inserter(steps));
   std::ranges::move(gesture_steps(), std::back_inserter(steps));
   std::ranges::move(process_failure_steps(), std::back_inserter(steps));
+  std::ranges::move(new_runtime_steps(), std::back_inserter(steps));
   if (dev_build()) {
     steps.insert(
         steps.begin() + 2,
@@ -938,14 +1083,22 @@ std::vector<Step> steps_for_build() {
   return steps;
 }
 
-// Ends with the close control, which must end the program as closing the window does; should it
-// not, the window is closed after a while and the program's runner sees the failure.
+// Ends with the close control, which must end the program as closing the window does; the
+// content-late run ends as the restart manager ends a program for an update (the session ends
+// for this application alone). Should the program not end, the window is closed after a while
+// and the program's runner sees the failure.
 void finish() {
   std::fprintf(stderr, "stand-in: %d passed, %d failed\n", passed, failed);
   std::fflush(stderr);
-  post_from(app_page(), gesture_message(L"close"));
+  if (playing() == "content-late") {
+    if (SendMessageW(record().parent, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP) != FALSE) {
+      SendMessageW(record().parent, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP);
+    }
+  } else {
+    post_from(app_page(), gesture_message(L"close"));
+  }
   later(5000, [] {
-    std::fprintf(stderr, "FAIL: the close control did not close the window\n");
+    std::fprintf(stderr, "FAIL: the program did not end when asked to\n");
     std::fflush(stderr);
     PostMessageW(record().parent, WM_CLOSE, 0, 0);
   });
