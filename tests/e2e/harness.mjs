@@ -27,7 +27,7 @@ async function processStat(pid) {
 }
 
 // Every process below `pid`.
-async function descendants(pid) {
+export async function descendants(pid) {
   const children = new Map();
   for (const entry of await readdir("/proc")) {
     const stat = /^\d+$/.test(entry) ? await processStat(entry) : null;
