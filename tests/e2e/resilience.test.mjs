@@ -4,6 +4,7 @@ import assert from "node:assert/strict";
 import { readlink } from "node:fs/promises";
 import { after, before, test } from "node:test";
 
+import { boxOf, screenshot } from "./desktops.mjs";
 import { descendants, run, startSession, until } from "./harness.mjs";
 
 const watcherName = "org.kde.StatusNotifierWatcher";
@@ -35,6 +36,12 @@ async function kill(program) {
   process.kill(pid, "SIGKILL");
   return pid;
 }
+// The page painted in one colour, and the box of the screen it covers.
+const paint = (colour) =>
+  ok(`document.body.style.background = "${colour}"; document.body.style.height = "100vh";`);
+const screen = () => screenshot({ xenv: session.xenv, desktop: { size: { width: 1920, height: 1080 } } });
+const red = ({ r, g, b }) => r > 225 && g < 30 && b < 30;
+const green = ({ r, g, b }) => r < 30 && g > 225 && b < 30;
 const eventLines = () => app.stderr().split("\n").filter((line) => line.startsWith("the page's web process"));
 
 // The watcher's items whose Id is `id`.
@@ -70,6 +77,8 @@ after(async () => {
 });
 
 test("a killed web process: the page comes back within 10 s, and its old tray icon is gone", async () => {
+  await paint("#ff0000");
+  await until("the red page on screen", async () => boxOf(await screen(), red));
   const started = Date.now();
   await kill("WebKitWebProcess");
   await page.ready();
@@ -80,6 +89,13 @@ test("a killed web process: the page comes back within 10 s, and its old tray ic
   assert.equal(typeof status, "object");
   await until("the app's one tray icon", async () => (await trayItemsWithId("orvane-status")).length === 1);
   assert.match(eventLines().at(-1), /the page's web process crashed: loading the page again/);
+  // The window shows the new document, not the last picture of the dead one.
+  await paint("#00ff00");
+  const shown = await until("the new page on screen", async () => {
+    const shot = await screen();
+    return boxOf(shot, red) ? null : boxOf(shot, green);
+  });
+  assert.ok(shown.width >= 900 && shown.height >= 600, JSON.stringify(shown));
 });
 
 test("a killed network process: the page loads its own files again on the next reload", async () => {
