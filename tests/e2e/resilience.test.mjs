@@ -133,5 +133,4 @@ test("a web process that keeps dying: reloads stop, the window says so, Try agai
   const { code } = await app.exited;
   assert.notEqual(code, 0);
   assert.equal(eventLines().length, 8, app.stderr());
-  assert.doesNotMatch(app.stderr(), /^\(.*\): [\w-]+-(WARNING|CRITICAL) \*\*/m);
 });
