@@ -3,6 +3,8 @@
 // drag region and the frame's edge, the reads the page gets, a second start from a launcher, and
 // the first frames on a dark desktop. Sizes on the screen are physical: the logical ones times the
 // desktop's scale.
+// The tests share one app and run in the order written: the second start finds the window at the
+// 800x600 the resize left, and the dark desktop's test, which starts the app again, comes last.
 import assert from "node:assert/strict";
 import { once } from "node:events";
 import { mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
@@ -45,7 +47,21 @@ const markers = `
   stage.innerHTML = \`<div data-orvane-drag-region style="height:48px;background:#0000ff;display:flex;justify-content:flex-end">
     <button id="minimize" data-orvane-window-control="minimize" style="width:48px;background:#0000ff;border:0"></button></div>\`;
   document.body.style.height = "100vh";
+  window.pointer = null;
+  addEventListener("mousemove", (event) => (pointer = [event.clientX, event.clientY]), { capture: true });
 `;
+
+// Moves the pointer to `to`, a point of the page whose box on the screen is `box`, and waits until
+// the page has it there: a compositor that has not yet followed the pointer takes a press where it
+// last had it, which may be a panel's launcher.
+async function pointTo(box, to) {
+  const expected = [(to.x - box.x) / s, (to.y - box.y) / s];
+  await xdotool("mousemove", to.x, to.y);
+  await until(`the pointer on the page at ${JSON.stringify(to)}`, async () => {
+    const seen = await page.run("return pointer;");
+    return seen !== null && Math.abs(seen[0] - expected[0]) <= 1 && Math.abs(seen[1] - expected[1]) <= 1;
+  });
+}
 
 // The pointer's travel at each of a drag's four steps.
 const dragStep = (by, step) => {
@@ -53,10 +69,13 @@ const dragStep = (by, step) => {
   return { x: along(by.x), y: along(by.y) };
 };
 
-// Drags from `from` in four steps of `by`; answers where the pointer was let go, which is not
-// `from` plus `by` where the desktop moves the pointer itself.
-async function drag(from, by) {
-  await xdotool("mousemove", from.x, from.y);
+// Drags from `from` in four steps of `by`, the pointer brought there over `inside`, a point of the
+// page whose box is `box`, and holds the button until `done(released)` has settled: where the
+// pointer is let go, which is not `from` plus `by` where the desktop moves the pointer itself. On a
+// busy machine the app may start the move only after a hand's pace; it is let go once it is done.
+async function drag(box, from, by, done, inside = from) {
+  await pointTo(box, inside);
+  if (inside !== from) await xdotool("mousemove", from.x, from.y);
   await pause(100);
   await xdotool("mousedown", 1);
   await pause(150);
@@ -68,9 +87,12 @@ async function drag(from, by) {
   await pause(150);
   const released = Object.fromEntries((await xdotool("getmouselocation", "--shell")).trim().split("\n")
     .map((line) => line.split("=")).map(([key, value]) => [key, Number(value)]));
-  await xdotool("mouseup", 1);
-  await pause(300);
-  return { x: released.X, y: released.Y };
+  try {
+    await done({ x: released.X, y: released.Y });
+  } finally {
+    await xdotool("mouseup", 1);
+    await pause(300);
+  }
 }
 
 before(async () => {
@@ -132,15 +154,17 @@ test("the real pointer moves the window by its drag region", async () => {
   // Each step a whole number of logical pixels at scale 2.
   const by = { x: -96, y: 24 };
   const from = { x: start.x + 100 * s, y: start.y + 20 * s };
-  const released = await drag(from, by);
   // The move starts as the first step passes the drag threshold; some desktops move the window
   // from the press, others from there. The window follows the pointer, wherever the desktop put
   // it. Within the screen: a window manager keeps a moved window on it.
   const lost = desktop.movesFromMoveStart ? dragStep(by, 1) : { x: 0, y: 0 };
-  const target = { ...start, x: start.x + released.x - from.x - lost.x, y: start.y + released.y - from.y - lost.y };
   let now;
-  await until(`the page at ${JSON.stringify(target)} (from ${JSON.stringify(start)})`, async () => same((now = await pageBox()), target))
-    .catch((error) => assert.fail(`${error.message}: at ${JSON.stringify(now)}`));
+  await drag(start, from, by, (released) => {
+    const target = { ...start, x: start.x + released.x - from.x - lost.x, y: start.y + released.y - from.y - lost.y };
+    return until(`the page at ${JSON.stringify(target)} (from ${JSON.stringify(start)})`, async () => same((now = await pageBox()), target));
+  }).catch((error) => assert.fail(`${error.message}: at ${JSON.stringify(now)}`));
+  // Still there once let go.
+  assert.deepEqual(await pageBox(), now);
 });
 
 test("the frame's lower-right edge resizes the window, and the page stops at 800x600", async () => {
@@ -148,11 +172,12 @@ test("the frame's lower-right edge resizes the window, and the page stops at 800
   // Just outside the visible corner, in the frame's margin; or just inside, on the app's own edge.
   const into = desktop.ownEdges ? -3 * s : 2 * s;
   const corner = { x: start.x + start.width + into, y: start.y + start.height + into };
-  await drag(corner, { x: -600, y: -600 });
-  await until("the page at its minimum", async () => {
+  const atMinimum = () => until("the page at its minimum", async () => {
     const now = await pageBox();
     return now.width === 800 * s && now.height === 600 * s ? now : null;
   });
+  await drag(start, corner, { x: -600, y: -600 }, atMinimum, { x: corner.x - 12 * s, y: corner.y - 12 * s });
+  await atMinimum();
   assert.deepEqual(await read("window.inner_size"), { width: 800 * s, height: 600 * s });
   assert.deepEqual(await read("window.outer_size"), { width: 800 * s, height: 600 * s });
 });
@@ -160,8 +185,7 @@ test("the frame's lower-right edge resizes the window, and the page stops at 800
 test("a double click on the drag region maximises the window with no band, and another restores it", { skip: desktops[desktopName].noMaximize }, async () => {
   const start = await pageBox();
   const doubleClick = async (on) => {
-    await xdotool("mousemove", on.x + 100 * s, on.y + 20 * s);
-    await pause(100);
+    await pointTo(on, { x: on.x + 100 * s, y: on.y + 20 * s });
     await xdotool("click", "--repeat", 2, "--delay", 80, 1);
   };
   await doubleClick(start);
@@ -186,8 +210,7 @@ test("a second start from a launcher brings the minimised window back, in front 
   // Where there is no minimising, the window is only behind the launcher.
   if (!desktop.noMinimize) {
     const bar = await barBox();
-    await xdotool("mousemove", bar.x + bar.width - 24 * s, bar.y + 24 * s);
-    await pause(100);
+    await pointTo(bar, { x: bar.x + bar.width - 24 * s, y: bar.y + 24 * s });
     await xdotool("click", 1);
     await until("the minimised window", async () => (await pageBox()) === null);
   }

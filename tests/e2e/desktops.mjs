@@ -13,8 +13,8 @@ import path from "node:path";
 
 import { run, until } from "./harness.mjs";
 
-// The compositor's output at the top left of the X screen, which is just as big; in physical
-// pixels, the logical ones times the scale.
+// The compositor's output at the top left of the X screen, which is just as big (weston's screen
+// is a row taller, see below); in physical pixels, the logical ones times the scale.
 const output = (scale) => ({ width: 1280 * scale, height: 800 * scale });
 
 export const desktops = {
@@ -32,13 +32,21 @@ export const desktops = {
   // kwin puts the pointer back where the press was as a move starts, so that the window does not
   // jump: the pointer's later steps move it from there.
   "kwin-x11": { scale: 1, wayland: false, size: output(1), start: (xenv) => kwinX11(xenv) },
+  // weston's X11 backend follows the pointer only once it has seen it enter its window, and under
+  // load it can miss the entry as it starts; a screen one row taller than the output leaves room
+  // to bring the pointer in again.
   weston: {
     scale: 1,
     wayland: true,
     size: output(1),
-    start: (xenv) => waylandCompositor("weston", (socket) => [
-      "--backend=x11-backend.so", "--use-pixman", "--width=1280", "--height=800", `--socket=${socket}`, "--idle-time=0",
-    ], xenv),
+    screen: { width: 1280, height: 801 },
+    start: async (xenv) => {
+      const compositor = await waylandCompositor("weston", (socket) => [
+        "--backend=x11-backend.so", "--use-pixman", "--width=1280", "--height=800", `--socket=${socket}`, "--idle-time=0",
+      ], xenv);
+      await run("xdotool", ["mousemove", "640", "800", "mousemove", "640", "400"], xenv);
+      return compositor;
+    },
     // Weston 10 offers no activation protocol: nothing can bring its windows forward from elsewhere.
     noActivation: "weston offers no activation protocol (xdg-activation)",
   },
@@ -194,7 +202,7 @@ export async function screenshot(session) {
     child.stdout.on("data", (chunk) => chunks.push(chunk));
     child.on("exit", (code) => (code === 0 ? resolve(Buffer.concat(chunks)) : reject(new Error(`import ended (${code})`))));
   });
-  const { width, height } = session.desktop.size;
+  const { width, height } = session.display.size;
   const pixel = (x, y) => {
     const at = (y * width + x) * 3;
     return { r: bytes[at], g: bytes[at + 1], b: bytes[at + 2] };

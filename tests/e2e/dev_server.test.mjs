@@ -2,9 +2,9 @@
 // retries, so the page appears once the server is up.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { setTimeout as pause } from "node:timers/promises";
 
-import { findWindow, startSession } from "./harness.mjs";
+import { boxOf, screenshot } from "./desktops.mjs";
+import { findWindow, geometry, startSession, until } from "./harness.mjs";
 
 let session;
 
@@ -16,8 +16,14 @@ after(() => session?.stop());
 
 test("the page appears once the development server is started", async () => {
   const app = session.launch();
-  await findWindow(session.env, app.pid);
-  await pause(1000);
+  const place = await geometry(session.env, await findWindow(session.env, app.pid));
+  // That page is light text on a dark background, on a screen that is otherwise black.
+  const isText = ({ r, g, b }) => r > 200 && g > 200 && b > 200;
+  await until("the page that says how to start the server", async () => {
+    const shot = await screenshot(session);
+    const { r, g, b } = shot.pixel(place.x + 4, place.y + 4);
+    return r === 0x10 && g === 0x13 && b === 0x1a && boxOf(shot, isText) !== null;
+  });
   const pages = await session.serve({ port: 1420, routes: { "/index.html": "version.html" } });
   assert.equal(await pages.reports.next("version", 15000), "0.1.0");
 });

@@ -1,6 +1,7 @@
 // The shell's facilities from the real page: window reads against what the X server says, the
 // one permitted window change, a refused one, events between the page and the shell, and files
 // dropped on the web view from another program. A window manager runs, as on a desktop.
+// The tests share one app; the first reads the window as it opened, and the others leave it so.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { once } from "node:events";
@@ -10,7 +11,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import { setTimeout as pause } from "node:timers/promises";
 
-import { appPath, geometry, required, run, startSession, until } from "./harness.mjs";
+import { appPath, geometry, required, run, startSession, until, windowPicture } from "./harness.mjs";
 
 const dragSource = required("ORVANE_DRAG_SOURCE");
 let session;
@@ -138,7 +139,9 @@ test("files dragged from another program onto the web view reach the page as one
       document.addEventListener("drop", () => { window.pageSawDrop = true; });
       await orvane.listen("shell:file-drop", (event) => drops.push(event.payload));
     `);
-    const source = spawn(dragSource, files, { env, stdio: "ignore" });
+    const source = spawn(dragSource, files, { env, stdio: ["ignore", "pipe", "ignore"] });
+    let said = "";
+    source.stdout.on("data", (chunk) => (said += chunk));
     try {
       const sourceWindow = (await xdotool("search", "--sync", "--onlyvisible", "--name", "^drag source$")).trim().split("\n")[0];
       const from = await geometry(env, sourceWindow);
@@ -154,7 +157,8 @@ test("files dragged from another program onto the web view reach the page as one
         await xdotool("mousemove", String(x), String(y));
         await pause(60);
       }
-      await pause(300);
+      // Let go only once the web view has said it takes the drop, as a hand waits for the cursor.
+      await until("the web view to accept the drop", () => said.includes("accepted"));
       await xdotool("mouseup", "1");
       const [code] = await once(source, "exit");
       assert.equal(code, 0, "the drop was not taken");
@@ -210,8 +214,11 @@ test("without private browsing the page's storage is kept in the app's own data 
 });
 
 test("the developer tools open and close in a debug build", async () => {
+  const without = await windowPicture(env, window);
   assert.deepEqual(await page.invoke("webview.toggle_devtools"), { ok: true, value: null });
-  await pause(500);
+  // They open docked in the window.
+  await until("the developer tools in the window", async () => (await windowPicture(env, window)) !== without);
   assert.deepEqual(await page.invoke("webview.toggle_devtools"), { ok: true, value: null });
+  await until("the window without the developer tools", async () => (await windowPicture(env, window)) === without);
   assert.deepEqual(await page.read("app.version"), "0.1.0");
 });

@@ -3,6 +3,9 @@
 // controls, resized from its edge without a compositor, and started once per session. Real pointer
 // and key input comes through the X server (xdotool); the page's own script tries the same through
 // synthetic events and must change nothing. A window manager runs, as on a desktop.
+// The tests share one app and run in the order written: each leaves the window restored at its
+// size for the next, except that the minimise at the end of the caption controls' test is the
+// second start's to undo, and the close control's test, which ends the app, comes last.
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import { after, before, beforeEach, test } from "node:test";

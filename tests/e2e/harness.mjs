@@ -74,7 +74,7 @@ async function startXvfb({ width = 1920, height = 1080 } = {}) {
     });
     xvfb.on("exit", (code) => reject(new Error(`Xvfb ended (${code}): ${stderr}`)));
   });
-  return { display: `:${number}`, stop: () => stopChild(xvfb) };
+  return { display: `:${number}`, size: { width, height }, stop: () => stopChild(xvfb) };
 }
 
 // openbox on the display of `env`, once it has taken the screen.
@@ -166,7 +166,7 @@ export async function startSession({ display = "xvfb", windowManager, desktop, e
   try {
     const chosen = desktop && desktops[desktop];
     if (desktop && !chosen) throw new Error(`no desktop named ${desktop}`);
-    session.display = session.keep(await displays[display](chosen?.size));
+    session.display = session.keep(await displays[display](chosen?.screen ?? chosen?.size));
     session.xenv = appEnvironment(session.display.display);
     session.env = { ...session.xenv, ...env };
     if (windowManager) session.keep(await windowManagers[windowManager](session.env));
@@ -205,7 +205,13 @@ export function launch(executable, env, args = [], { expectedComplaints = [] } =
     const complaints = unexpectedComplaints(stderr, expectedComplaints);
     if (complaints.length > 0) throw new Error(`the app ${child.pid} complained:\n${complaints.join("\n")}`);
   };
-  return { pid: child.pid, exited, stderr: () => stderr, stop };
+  return {
+    pid: child.pid,
+    exited,
+    running: () => child.exitCode === null && child.signalCode === null,
+    stderr: () => stderr,
+    stop,
+  };
 }
 
 export function run(program, args, env) {
@@ -219,21 +225,21 @@ export function run(program, args, env) {
 
 // The visible top-level window of the app's process, once it is mapped.
 export async function findWindow(env, pid, timeoutMs = 20000) {
-  const deadline = Date.now() + timeoutMs;
-  while (Date.now() < deadline) {
-    // --all: xdotool otherwise takes a window matching either the process or the name.
-    const found = await run("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(pid), "--name", "^Orvane VPN$"], env).catch(() => "");
-    const id = found.split("\n").find(Boolean);
-    if (id) return id;
-    await pause(100);
-  }
-  throw new Error("the app's window did not appear");
+  // --all: xdotool otherwise takes a window matching either the process or the name.
+  const search = ["search", "--all", "--onlyvisible", "--pid", String(pid), "--name", "^Orvane VPN$"];
+  return until("the app's window", async () =>
+    (await run("xdotool", search, env).catch(() => "")).split("\n").find(Boolean), timeoutMs);
 }
 
 export async function geometry(env, window) {
   const text = await run("xdotool", ["getwindowgeometry", "--shell", window], env);
   const fields = Object.fromEntries(text.trim().split("\n").map((line) => line.split("=")));
   return { x: Number(fields.X), y: Number(fields.Y), width: Number(fields.WIDTH), height: Number(fields.HEIGHT) };
+}
+
+// A hash of the pixels of X window `window`.
+export async function windowPicture(env, window) {
+  return (await run("import", ["-window", window, "-format", "%#", "info:-"], env)).trim();
 }
 
 // Polls `check` until it gives a truthy value, which it returns.
@@ -245,4 +251,16 @@ export async function until(what, check, timeoutMs = 10000) {
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await pause(100);
   }
+}
+
+// Polls `read` until it gives the same truthy value twice in a row, which it returns: a picture
+// once it has stopped changing.
+export async function untilSettled(what, read, timeoutMs) {
+  let previous;
+  return until(what, async () => {
+    const value = await read();
+    const settled = value === previous;
+    previous = value;
+    return settled && value;
+  }, timeoutMs);
 }

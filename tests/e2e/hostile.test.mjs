@@ -143,6 +143,5 @@ test("the app is alive with its state intact, and a reload rejects what was pend
   assert.equal(reloaded.fault, undefined, reloaded.fault);
   assert.equal(reloaded.gone, "the page was reloaded or left before the call was answered");
   assert.deepEqual(reloaded.status, resolved(stored({})));
-  const stillRunning = await Promise.race([app.exited.then(() => false), new Promise((r) => setTimeout(() => r(true), 200))]);
-  assert.ok(stillRunning, "the app ended");
+  assert.ok(app.running(), "the app ended");
 });

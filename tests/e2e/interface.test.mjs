@@ -8,9 +8,8 @@ import os from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { setTimeout as pause } from "node:timers/promises";
 
-import { appPath, findWindow, launch, run, startSession } from "./harness.mjs";
+import { appPath, findWindow, launch, run, startSession, until, untilSettled } from "./harness.mjs";
 import { pagesDir } from "./page_server.mjs";
 import { catalogue, frankfurt, notConfigured } from "./wire_fixtures.mjs";
 
@@ -70,16 +69,11 @@ test("select a server, connect, see the reason, disconnect; save, show and forge
     const xdotool = (...args) => run("xdotool", args, env);
 
     let latest;
-    // Waits for the page to show what `check` looks for; reports come after every change.
-    const until = async (what, check, timeoutMs = 15000) => {
-      const deadline = Date.now() + timeoutMs;
-      for (;;) {
-        latest = await pages.reports.next("snapshot", Math.max(1, deadline - Date.now())).catch(() => {
-          throw new Error(`the page never showed ${what}; last report: ${JSON.stringify(latest?.snapshot, null, 1)}`);
-        });
-        if (check(latest.snapshot, latest.layout)) return latest;
-      }
-    };
+    // Waits for the page to show what `check` looks for; it reports after every change.
+    const shows = (what, check, timeoutMs = 15000) => until(`the page to show ${what}`, () => {
+      latest = pages.reports.newest("snapshot");
+      return latest && check(latest.snapshot, latest.layout) && latest;
+    }, timeoutMs).catch((error) => assert.fail(`${error.message}; last report: ${JSON.stringify(latest?.snapshot, null, 1)}`));
     const click = async (id) => {
       const at = latest.controls[id];
       assert.ok(at, `no control ${id} on the page`);
@@ -89,19 +83,15 @@ test("select a server, connect, see the reason, disconnect; save, show and forge
     // captures in a row agree, and make sure it is not an empty window.
     const shoot = async (name) => {
       const file = path.join(screenshots, name);
-      let previous = null;
-      for (let attempt = 0; attempt < 30; attempt += 1) {
-        await pause(400);
+      await untilSettled(`a settled picture for ${name}`, async () => {
         await run("import", ["-window", window, file], env);
-        const pixels = await run("identify", ["-format", "%#", file], env);
-        if (pixels === previous) break;
-        previous = pixels;
-      }
+        return run("identify", ["-format", "%#", file], env);
+      }, 15000);
       const colours = Number(await run("convert", [file, "-format", "%k", "info:"], env));
       assert.ok(colours > 100, `${name} looks empty (${colours} colours)`);
     };
 
-    const first = await until("its first loads", (s) => s.servers.length > 0 && s.diagnostics.os !== "…" && s.topBarState !== "Checking…");
+    const first = await shows("its first loads", (s) => s.servers.length > 0 && s.diagnostics.os !== "…" && s.topBarState !== "Checking…");
     assert.equal(first.snapshot.outsideApp, false);
     assert.equal(first.snapshot.version, "v0.1.0");
     assert.deepEqual(first.snapshot.servers, catalogue.map((server) => server.id));
@@ -113,13 +103,13 @@ test("select a server, connect, see the reason, disconnect; save, show and forge
 
     // The list is a radio group: a click selects, the arrow keys move the selection.
     await click(`server-${frankfurt.serverId}`);
-    await until("Frankfurt selected", (s) => s.selectedId === frankfurt.serverId && s.connectEnabled);
+    await shows("Frankfurt selected", (s) => s.selectedId === frankfurt.serverId && s.connectEnabled);
     await xdotool("key", "Down");
-    await until("New York selected by keyboard", (s) => s.selectedId === "f0000000-0000-0000-0000-000000000004");
+    await shows("New York selected by keyboard", (s) => s.selectedId === "f0000000-0000-0000-0000-000000000004");
     await xdotool("key", "Up");
-    await until("Frankfurt selected again", (s) => s.selectedId === frankfurt.serverId);
+    await shows("Frankfurt selected again", (s) => s.selectedId === frankfurt.serverId);
     await click("connect-button");
-    const refused = await until("the refusal and the stored error", (s) => s.attempt.state !== null && s.status.state === "Error");
+    const refused = await shows("the refusal and the stored error", (s) => s.attempt.state !== null && s.status.state === "Error");
     assert.deepEqual(refused.snapshot.attempt, { title: "Could not connect to Frankfurt, Germany", state: "Unsupported", reason: notConfigured });
     assert.deepEqual(
       {
@@ -136,13 +126,13 @@ test("select a server, connect, see the reason, disconnect; save, show and forge
     await shoot("interface-940x680.png");
 
     await xdotool("windowsize", window, "800", "600");
-    const small = await until("the 800x600 layout", (_, layout) => layout.width === 800 && layout.height === 600);
+    const small = await shows("the 800x600 layout", (_, layout) => layout.width === 800 && layout.height === 600);
     assert.equal(small.layout.scrollsSideways, false);
     assert.equal(small.layout.cardsInside, true);
     await shoot("interface-800x600.png");
 
     await click("disconnect-button");
-    const cleared = await until("the cleared status", (s) => s.attempt.title === "Disconnected" && s.status.state === "Disconnected");
+    const cleared = await shows("the cleared status", (s) => s.attempt.title === "Disconnected" && s.status.state === "Disconnected");
     assert.equal(cleared.snapshot.status.serverName, "—");
     assert.equal(cleared.snapshot.status.errorMessage, "—");
     assert.equal(cleared.snapshot.topBarState, "Disconnected");
@@ -152,12 +142,12 @@ test("select a server, connect, see the reason, disconnect; save, show and forge
     await click("session-input");
     await xdotool("type", "--delay", "20", "  e2e-token-123 ");
     await xdotool("key", "Return");
-    await until("the saved session", (s) => s.session.summary === "Session token saved" && s.session.notice === "Session token saved.");
+    await shows("the saved session", (s) => s.session.summary === "Session token saved" && s.session.notice === "Session token saved.");
     await click("session-reveal");
-    const shown = await until("the saved token on request", (s) => s.session.revealed !== "");
+    const shown = await shows("the saved token on request", (s) => s.session.revealed !== "");
     assert.equal(shown.snapshot.session.revealed, "e2e-token-123");
     await click("session-forget");
-    const forgotten = await until("the forgotten session", (s) => s.session.notice === "Session token forgotten.");
+    const forgotten = await shows("the forgotten session", (s) => s.session.notice === "Session token forgotten.");
     assert.equal(forgotten.snapshot.session.summary, "No session token saved");
     assert.equal(forgotten.snapshot.session.revealed, "");
     assert.deepEqual(forgotten.snapshot.errors, []);

@@ -2,9 +2,8 @@
 // page, with the desktop's handlers replaced by a recorder.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { setTimeout as pause } from "node:timers/promises";
 
-import { run, startSession } from "./harness.mjs";
+import { run, startSession, until } from "./harness.mjs";
 import { installRecorder } from "./recorder.mjs";
 
 let session;
@@ -71,6 +70,8 @@ test("clicks: a _blank link of an admitted scheme opens outside, from any elemen
     outer.append(inner);
     document.getElementById("outer-holder").append(outer);
     window.popups = [];
+    window.clicks = 0;
+    document.addEventListener("click", (event) => event.isTrusted && clicks++, true);
     document.getElementById("popup").onclick = () => popups.push(window.open("https://example.com/popup"));
     document.getElementById("popup-refused").onclick = () => popups.push(window.open("ftp://example.com/popup"));
     const centre = (id) => {
@@ -79,10 +80,13 @@ test("clicks: a _blank link of an admitted scheme opens outside, from any elemen
     };
     return Object.fromEntries(["nested-inner", "same-window", "elsewhere", "other-scheme", "inner-child", "popup", "popup-refused"].map((id) => [id, centre(id)]));
   `);
+  // Each click once the page has it, before what it sets off is looked at.
+  let clicked = 0;
   const click = async (id) => {
     const [x, y] = centres[id];
     await run("xdotool", ["mousemove", "--window", window, String(x), String(y), "click", "1"], env);
-    await pause(300);
+    clicked++;
+    await until(`the click on ${id}`, async () => (await page.run("return clicks;")) === clicked);
   };
 
   await click("nested-inner");

@@ -7,9 +7,8 @@ import { once } from "node:events";
 import { mkdir, readdir, readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, test } from "node:test";
-import { setTimeout as pause } from "node:timers/promises";
 
-import { run, startSession } from "./harness.mjs";
+import { run, startSession, until, untilSettled, windowPicture } from "./harness.mjs";
 import { installRecorder } from "./recorder.mjs";
 
 let session;
@@ -53,6 +52,8 @@ test("a frame of another origin cannot replace the window, open addresses, downl
     const frame = Object.assign(document.createElement("iframe"), { src: "http://127.0.0.1:${foreign.port}/frame.html" });
     frame.style = "position: fixed; left: 0; top: 0; width: 400px; height: 400px; border: 0";
     const report = new Promise((resolve) => window.addEventListener("message", (event) => resolve(event.data), { once: true }));
+    window.frameClicks = 0;
+    window.addEventListener("message", (event) => event.data?.clicked && frameClicks++);
     stage.append(frame);
     return await report;
   `);
@@ -61,9 +62,9 @@ test("a frame of another origin cannot replace the window, open addresses, downl
   assert.equal(attempts.prompted, null);
   assert.ok(attempts.ms < 5000, `the frame's dialogs took ${attempts.ms} ms: one was shown`);
 
-  for (const y of [40, 110, 180, 250, 320]) {
+  for (const [done, y] of [40, 110, 180, 250, 320].entries()) {
     await run("xdotool", ["mousemove", "--window", window, "100", String(y), "click", "1"], env);
-    await pause(400);
+    await until(`the frame's click at ${y}`, async () => (await page.run("return frameClicks;")) === done + 1);
   }
   assert.deepEqual(await recorder.opened(0), []);
   await assert.rejects(foreign.reports.next("took-over", 1500));
@@ -74,8 +75,12 @@ test("a frame of another origin cannot replace the window, open addresses, downl
 });
 
 test("the app's own page gets its dialogs", async () => {
+  const before = await windowPicture(env, window);
   const answered = page.run('return prompt("Your name?");');
-  await pause(1500);
+  await untilSettled("the prompt drawn in the window", async () => {
+    const now = await windowPicture(env, window);
+    return now !== before && now;
+  });
   await run("xdotool", ["type", "--window", window, "--delay", "50", "hi"], env);
   await run("xdotool", ["key", "--window", window, "Return"], env);
   assert.equal(await answered, "hi");

@@ -4,7 +4,6 @@ import { readFile } from "node:fs/promises";
 import http from "node:http";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { setTimeout as pause } from "node:timers/promises";
 
 export const pagesDir = path.join(path.dirname(fileURLToPath(import.meta.url)), "pages");
 
@@ -12,8 +11,10 @@ export const pagesDir = path.join(path.dirname(fileURLToPath(import.meta.url)), 
 export class Reports {
   #arrived = new Map();
   #waiting = new Map();
+  #newest = new Map();
 
   add(name, body) {
+    this.#newest.set(name, body);
     const waiter = this.#waiting.get(name);
     if (waiter) {
       this.#waiting.delete(name);
@@ -21,6 +22,11 @@ export class Reports {
     } else {
       this.#arrived.set(name, body);
     }
+  }
+
+  // The newest report `name` so far, or undefined; it is still handed to next().
+  newest(name) {
+    return this.#newest.get(name);
   }
 
   next(name, timeoutMs = 20000) {
@@ -39,20 +45,6 @@ export class Reports {
         resolve(body);
       });
     });
-  }
-}
-
-// A fixed port may be held for a moment by a run that is just ending: wait for it a little.
-async function listen(server, port) {
-  for (let attempt = 0; ; attempt++) {
-    try {
-      server.listen(port, "127.0.0.1");
-      await once(server, "listening");
-      return;
-    } catch (error) {
-      if (error.code !== "EADDRINUSE" || attempt === 50) throw error;
-      await pause(200);
-    }
   }
 }
 
@@ -83,7 +75,9 @@ export async function startServer({ port = 0, routes = {}, reports = new Reports
     response.setHeader("content-type", type);
     response.end(body);
   });
-  await listen(server, port);
+  // Each suite has a loopback of its own (scripts/with-own-network): a fixed port is free.
+  server.listen(port, "127.0.0.1");
+  await once(server, "listening");
   return {
     port: server.address().port,
     reports,

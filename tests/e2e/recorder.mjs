@@ -5,6 +5,8 @@ import os from "node:os";
 import path from "node:path";
 import { setTimeout as pause } from "node:timers/promises";
 
+import { until } from "./harness.mjs";
+
 const schemes = ["http", "https", "mailto", "tel"];
 export async function installRecorder() {
   const folder = await mkdtemp(path.join(os.tmpdir(), "orvane-opener-"));
@@ -30,17 +32,13 @@ export async function installRecorder() {
     // What the recorder was started with since the last look; waits for `count` entries, then a
     // little longer, so that an address that should not have been opened has had time to arrive.
     async opened(count) {
-      const deadline = Date.now() + 10000;
-      let entries = [];
-      for (;;) {
-        entries = (await readFile(log, "utf8")).split("\0").filter(Boolean);
-        if (entries.length >= count || Date.now() > deadline) break;
-        await pause(50);
-      }
+      const entries = async () => (await readFile(log, "utf8")).split("\0").filter(Boolean);
+      // Fewer by then, the caller's comparison shows which are missing.
+      await until(`${count} addresses opened`, async () => (await entries()).length >= count).catch(() => {});
       await pause(700);
-      entries = (await readFile(log, "utf8")).split("\0").filter(Boolean);
+      const opened = await entries();
       await writeFile(log, "");
-      return entries.sort();
+      return opened.sort();
     },
     remove: () => rm(folder, { recursive: true, force: true }),
   };

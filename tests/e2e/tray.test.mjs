@@ -3,6 +3,9 @@
 // with a desktop's message limit (dbus-daemon's default of 32 MiB). Checked over the bus (as the
 // host reads the item), on screen, and through the page's events. On bare Xvfb, or on the desktop
 // ORVANE_DESKTOP names (see desktops.mjs).
+// The tests share one app and run in the order written, each on what the earlier ones left: the
+// first makes an icon before there is a tray, the third starts the tray and finds that icon, the
+// fourth restarts the watcher the third started, and the last ends the app.
 import assert from "node:assert/strict";
 import { execFile, spawn } from "node:child_process";
 import { once } from "node:events";
@@ -10,10 +13,9 @@ import { openSync, writeFileSync } from "node:fs";
 import { deflateSync } from "node:zlib";
 import path from "node:path";
 import { after, before, test } from "node:test";
-import { setTimeout as pause } from "node:timers/promises";
 
 import { boxOf, screenshot } from "./desktops.mjs";
-import { required, run, startSession } from "./harness.mjs";
+import { required, run, startSession, until } from "./harness.mjs";
 
 const output = required("ORVANE_E2E_OUTPUT");
 const desktopName = process.env.ORVANE_DESKTOP;
@@ -28,15 +30,6 @@ let watcher;
 let earlyRid;
 
 const gdbus = (...args) => run("gdbus", args, env);
-async function until(what, check, timeoutMs = 10000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check().catch(() => null);
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await pause(100);
-  }
-}
 const ok = async (script) => {
   const outcome = await page.settle(script);
   assert.ok(outcome.ok, outcome.error);
@@ -48,17 +41,24 @@ function helper(program, args = [], extraEnv = {}) {
   return session.spawn(program, args, { env: { ...session.env, ...extraEnv }, stdio: ["ignore", log, log] });
 }
 
-// The watcher's items as [bus name, object path]. Watchers list an item by its bus name, or by
-// name and path; this one gives the path on request.
-async function registeredItems() {
-  const watcher = ["--session", "--dest", watcherName, "--object-path", "/StatusNotifierWatcher"];
-  const text = await gdbus("call", ...watcher, "--method", "org.freedesktop.DBus.Properties.Get", watcherName,
+const watcherObject = ["--session", "--dest", watcherName, "--object-path", "/StatusNotifierWatcher"];
+
+// The watcher's items as [bus name, object path or undefined]. Watchers list an item by its bus
+// name, or by name and path.
+async function registeredNames() {
+  const text = await gdbus("call", ...watcherObject, "--method", "org.freedesktop.DBus.Properties.Get", watcherName,
     "RegisteredStatusNotifierItems");
+  return [...text.matchAll(/'([^'/]+)(\/[^']*)?'/g)].map(([, name, given]) => [name, given]);
+}
+
+// The watcher's items as [bus name, object path]. This watcher gives the path on request, which an
+// item that has just gone no longer has.
+async function registeredItems() {
   const items = [];
-  for (const [, name, given] of text.matchAll(/'([^'/]+)(\/[^']*)?'/g)) {
-    const found = given ?? (await gdbus("call", ...watcher, "--method",
-      `${watcherName}.GetObjectPathForItemName`, name)).match(/'([^']+)'/)[1];
-    items.push([name, found]);
+  for (const [name, given] of await registeredNames()) {
+    const found = given ?? (await gdbus("call", ...watcherObject, "--method",
+      `${watcherName}.GetObjectPathForItemName`, name).catch(() => "")).match(/'([^']+)'/)?.[1];
+    if (found) items.push([name, found]);
   }
   return items;
 }
@@ -78,12 +78,29 @@ async function itemsWithId(id) {
 }
 const itemWithId = async (id) => (await itemsWithId(id))[0] ?? null;
 
-// Where the page starts on the screen: as the window says on X11; on Wayland, where a window
-// cannot know it, read off a screenshot of the page painted green.
+// The watcher's signals from now on, until the session ends: names(signal) answers the bus names
+// of those seen so far.
+async function watcherSignals() {
+  // Line by line: into a pipe, gdbus would keep the last signals in its buffer.
+  const monitor = session.spawn("stdbuf", ["-oL", "gdbus", "monitor", "--session", "--dest", watcherName,
+    "--object-path", "/StatusNotifierWatcher"], { stdio: ["ignore", "pipe", "ignore"] });
+  let text = "";
+  monitor.stdout.on("data", (chunk) => (text += chunk));
+  // Printed once the bus has answered the monitor, after it took its subscription.
+  await until("the monitor of the watcher", () => text.includes(`The name ${watcherName} is owned by`));
+  return {
+    names: (signal) => [...text.matchAll(new RegExp(`\\.${signal} \\('([^']+)'`, "g"))].map(([, name]) => name),
+  };
+}
+
+const isPage = ({ r, g, b }) => r < 30 && b < 30 && g > 225;
+
+// Where the page, painted green, starts on the screen: as the window says on X11; on Wayland,
+// where a window cannot know it, read off a screenshot.
 async function contentPlace() {
-  if (!session.desktop?.wayland) return ok(`return await orvane.invoke("window.inner_position");`);
   await ok(`document.body.style.background = "#00ff00"; document.body.style.height = "100vh";`);
-  return until("the green page", async () => boxOf(await screenshot(session), ({ r, g, b }) => r < 30 && b < 30 && g > 225));
+  const onScreen = await until("the green page", async () => boxOf(await screenshot(session), isPage));
+  return session.desktop?.wayland ? onScreen : ok(`return await orvane.invoke("window.inner_position");`);
 }
 
 // A session bus as a desktop's is, with dbus-daemon's own limit on one message.
@@ -179,11 +196,16 @@ test("a popup menu shown over the window, and an item chosen with the pointer", 
     await orvane.invoke("menu.popup", { rid: menu, at: { x: 100, y: 100 } });
   `);
   const place = await contentPlace();
-  await pause(500);
   // Rows of a GTK menu are a little over 20 logical pixels high here: the second row sits near 35 down.
   const scale = await ok(`return await orvane.invoke("window.scale_factor");`);
-  await run("xdotool", ["mousemove", String(place.x + 100 + 30 * scale), String(place.y + 100 + 35 * scale), "click", "1"],
-    session.xenv);
+  const row = { x: place.x + 100 + 30 * scale, y: place.y + 100 + 35 * scale };
+  await until("the menu drawn over the page", async () => !isPage((await screenshot(session)).pixel(row.x, row.y)))
+    .catch(async (error) => {
+      const shot = path.join(output, `menu${desktopName ? "-" + desktopName : ""}.png`);
+      await run("import", ["-window", "root", shot], session.xenv);
+      assert.fail(`${error.message} at ${JSON.stringify(row)}: see ${shot}`);
+    });
+  await run("xdotool", ["mousemove", String(row.x), String(row.y), "click", "1"], session.xenv);
   const seen = await until("the chosen item's event", () =>
     ok(`return seen.find(([kind]) => kind === "menu") ?? null;`));
   assert.deepEqual(seen, ["menu", { id: "second" }]);
@@ -196,7 +218,6 @@ test("the tray icon reaches the desktop's tray with its icon, tooltip, title and
   // compositor is drawn into, in front of it.
   helper("gtk-sni-tray-standalone", ["--bottom"],
     session.desktop?.wayland ? { DISPLAY: session.display.display, GDK_BACKEND: "x11", WAYLAND_DISPLAY: "" } : {});
-  await pause(1500);
   const early = await until("the icon made before the tray came", () => itemWithId("early"));
   assert.match(early[0], /^org\.kde\.StatusNotifierItem-\d+-\d+$/);
   await ok(`await orvane.invoke("resources.close", { rid: ${earlyRid} });`);
@@ -235,12 +256,12 @@ test("the tray icon reaches the desktop's tray with its icon, tooltip, title and
   await ok(`await orvane.invoke("tray.set_tooltip", { rid: ${rid}, tooltip: "Connected, Frankfurt" });`);
   assert.match(await itemProperty(item, "ToolTip"), /'Connected, Frankfurt'/);
 
-  // The host drew our icon in its bar: a screenshot shows its colour.
+  // The host draws our icon in its bar: a screenshot shows its colour.
   const shot = path.join(output, `tray${desktopName ? "-" + desktopName : ""}.png`);
-  await pause(1000);
-  await run("import", ["-window", "root", shot], session.xenv);
-  const histogram = await run("convert", [shot, "-format", "%c", "histogram:info:-"], env);
-  assert.match(histogram, /\(\s*230,\s*20,\s*200/, `no pixel of our icon in ${shot}`);
+  await until(`a pixel of our icon in ${shot}`, async () => {
+    await run("import", ["-window", "root", shot], session.xenv);
+    return /\(\s*230,\s*20,\s*200/.test(await run("convert", [shot, "-format", "%c", "histogram:info:-"], env));
+  }, 20000);
 
   // A menu item picked in the host, and a click on the icon, reach the page.
   const helloId = layout.match(/\((\d+), \{'label': <'Say hello'>/)[1];
@@ -270,20 +291,42 @@ test("the icon comes back when the desktop's watcher starts again", async () => 
   await until("the watcher gone", async () => !(await gdbus("call", "--session", "--dest", "org.freedesktop.DBus",
     "--object-path", "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", watcherName)).includes("true"));
   watcher = helper("status-notifier-watcher", ["--log-level", "DEBUG"]);
+  await gdbus("wait", "--session", "--timeout", "15", watcherName);
   const [again] = await until("the icon in the new watcher", () => itemWithId("back"));
   assert.equal(again, first);
 });
 
 test("closed icons leave the watcher: each icon has a bus name of its own and gives it back", async () => {
-  const before = (await registeredItems()).length;
+  const earlier = new Set((await registeredNames()).map(([name]) => name));
+  const stillOpen = async () => (await registeredNames()).length === earlier.size;
+  const signals = await watcherSignals();
+  // Closed at once, most icons go before they reach the watcher: none may stay behind.
   await ok(`
     for (let n = 0; n < 100; n++) {
       const [rid] = await orvane.invoke("tray.new", { id: "many-" + n });
       await orvane.invoke("resources.close", { rid });
     }
   `);
-  await pause(1000);
-  await until("the watcher to list only the icons still open", async () => (await registeredItems()).length === before);
+  await until("the watcher to list only the icons still open", stillOpen);
+
+  // Kept open until the watcher lists and announces them all, each under a bus name of its own.
+  const rids = await ok(`
+    const rids = [];
+    for (let n = 0; n < 100; n++) rids.push((await orvane.invoke("tray.new", { id: "kept-" + n }))[0]);
+    return rids;
+  `);
+  const kept = await until("the watcher to list the 100 icons", async () => {
+    const names = (await registeredNames()).map(([name]) => name).filter((name) => !earlier.has(name));
+    return new Set(names).size === 100 && names;
+  }, 20000);
+  const announced = (signal) => {
+    const seen = new Set(signals.names(signal));
+    return kept.every((name) => seen.has(name));
+  };
+  await until("the watcher to announce the 100 icons", () => announced("StatusNotifierItemRegistered"));
+  await ok(`for (const rid of ${JSON.stringify(rids)}) await orvane.invoke("resources.close", { rid });`);
+  await until("the watcher to list only the icons still open", stillOpen);
+  await until("the watcher to announce the 100 icons gone", () => announced("StatusNotifierItemUnregistered"));
 });
 
 test("a picture of the largest size reaches the tray at sizes that fit the bus", async () => {

@@ -1,9 +1,8 @@
 // The window as the desktop sees it, start-up without a display, and a normal close.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { setTimeout as pause } from "node:timers/promises";
 
-import { appEnvironment, appPath, findWindow, geometry, launch, required, run, startSession } from "./harness.mjs";
+import { appEnvironment, appPath, findWindow, geometry, launch, required, run, startSession, until } from "./harness.mjs";
 
 const closeWindow = required("ORVANE_CLOSE_WINDOW");
 const screen = { width: 1920, height: 1080 };
@@ -30,10 +29,13 @@ test("the window opens centred at 940x680, undecorated, and cannot shrink below 
     assert.match(hints, /= 0x2, 0x0,/);
     assert.match(await run("xprop", ["-id", window, "WM_NORMAL_HINTS"], env), /minimum size: 800 by 600/);
 
+    // Asked for less, the window ends at its minimum: a window left at 940x680 would say nothing.
     await run("xdotool", ["windowsize", window, "500", "400"], env);
-    await pause(500);
-    const shrunk = await geometry(env, window);
-    assert.ok(shrunk.width >= 800 && shrunk.height >= 600, JSON.stringify(shrunk));
+    let now;
+    await until("the window at 800x600", async () => {
+      now = await geometry(env, window);
+      return now.width === 800 && now.height === 600;
+    }).catch((error) => assert.fail(`${error.message}: at ${JSON.stringify(now)}`));
 
     await run(closeWindow, [window], env);
     const { code, signal, stderr } = await app.exited;

@@ -35,7 +35,8 @@ GtkNativeUi::~GtkNativeUi() {
 }
 
 std::expected<std::unique_ptr<NativeTray>, std::string> GtkNativeUi::add_tray(const Tray& tray) {
-  auto item = TrayIcon::create(tray, resources_, [this] { window_.raise(); });
+  auto item = TrayIcon::create(tray, resources_,
+                               [this](const Activation& activation) { window_.raise(activation); });
   if (!item) return std::unexpected(std::move(item.error()));
   return std::unique_ptr<NativeTray>(std::move(*item));
 }

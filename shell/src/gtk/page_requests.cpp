@@ -7,7 +7,7 @@
 #include <string>
 
 #include "gobject.hpp"
-#include "posix/page_file.hpp"
+#include "page_file.hpp"
 #include "shell/origin.hpp"
 
 namespace shell::gtk {

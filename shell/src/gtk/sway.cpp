@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "posix/page_file.hpp"
+#include "page_file.hpp"
 
 namespace shell::gtk {
 

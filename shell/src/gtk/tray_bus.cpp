@@ -39,6 +39,7 @@ struct TrayBus::Session {
   gulong closed_handler = 0;
   guint name_id = 0;
   guint watch_id = 0;
+  guint dropped_id = 0;
   std::string watcher;  // the watcher's unique name, while there is one
   int attempts = 0;
   int pending = 0;
@@ -54,10 +55,28 @@ struct TrayBus::Session {
   static void on_name_acquired(GDBusConnection* bus, const gchar* /*name*/, gpointer held) {
     Session& session = of(held);
     if (session.watch_id != 0 || session.closing) return;
+    const auto& shared = *static_cast<std::shared_ptr<Session>*>(held);
+    session.dropped_id = g_dbus_connection_signal_subscribe(
+        bus, nullptr, kWatcher, "StatusNotifierItemUnregistered", kWatcherPath,
+        session.name.c_str(), G_DBUS_SIGNAL_FLAGS_NONE, &Session::on_dropped, hold(shared),
+        &Session::release);
     session.watch_id = g_bus_watch_name_on_connection(
         bus, kWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE, &Session::on_watcher,
-        &Session::on_watcher_gone, hold(*static_cast<std::shared_ptr<Session>*>(held)),
-        &Session::release);
+        &Session::on_watcher_gone, hold(shared), &Session::release);
+  }
+
+  // A watcher may drop an item that is still here (GNOME's AppIndicator extension does when its
+  // proxy loses a race while it starts): the icon registers again, as after a refusal.
+  static void on_dropped(GDBusConnection* /*bus*/, const gchar* sender, const gchar* /*path*/,
+                         const gchar* /*interface*/, const gchar* /*signal*/,
+                         GVariant* /*parameters*/, gpointer held) {
+    const Session& session = of(held);
+    if (session.closing || session.watcher != sender || session.attempts >= kRegisterAttempts) {
+      return;
+    }
+    g_timeout_add_seconds_full(G_PRIORITY_DEFAULT, 1, &Session::on_retry_register,
+                               hold(*static_cast<std::shared_ptr<Session>*>(held)),
+                               &Session::release);
   }
 
   static void on_watcher(GDBusConnection* /*bus*/, const gchar* /*name*/, const gchar* owner,
@@ -110,6 +129,8 @@ struct TrayBus::Session {
     if (name_id != 0) g_bus_unown_name(name_id);
     watch_id = name_id = 0;
     if (!bus) return;
+    if (dropped_id != 0) g_dbus_connection_signal_unsubscribe(bus.get(), dropped_id);
+    dropped_id = 0;
     if (closed_handler != 0) g_signal_handler_disconnect(bus.get(), closed_handler);
     closed_handler = 0;
     g_dbus_connection_close(bus.get(), nullptr, nullptr, nullptr);

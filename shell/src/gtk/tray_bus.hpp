@@ -18,11 +18,12 @@ inline constexpr std::size_t kMaxTrayMessage = std::size_t{1024} * 1024;
 
 // One tray icon's place on the session bus: a connection of its own under the bus name `name`,
 // registered with the desktop's StatusNotifierWatcher whenever one appears (at start, or after
-// the panel restarts). Losing the connection (a bus that restarts, or one that drops it) never
-// ends the process, as the shared session connection's would: it connects again a moment later,
-// for as long as this lives. When this goes, so do the name and the connection, so the watcher and
-// the hosts drop the icon; a registration still on its way is answered first, so the watcher
-// never lists a name that has already left.
+// the panel restarts) and, a few times, when the watcher drops it while it is still here. Losing
+// the connection (a bus that restarts, or one that drops it) never ends the process, as the shared
+// session connection's would: it connects again a moment later, for as long as this lives. When
+// this goes, so do the name and the connection, so the watcher and the hosts drop the icon; a
+// registration still on its way is answered first, so the watcher never lists a name that has
+// already left.
 class TrayBus {
  public:
   // `connected` runs with each new connection, before the name is taken; `lost` when it goes.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <utility>
 
 namespace shell::gtk {
 
@@ -14,6 +15,8 @@ namespace {
 constexpr const char* kInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kItemPath = "/StatusNotifierItem";
 constexpr const char* kMenuPath = "/MenuBar";
+// An activation token is a short text; a longer one is no host's.
+constexpr std::size_t kMaxTokenBytes = 4096;
 // The sides a tray draws an icon at; the largest pixmap sent is 256 pixels a side (256 KiB).
 constexpr std::array kIconSides = {32, 64, 128, 256};
 
@@ -26,12 +29,19 @@ constexpr const char* kIntrospection = R"xml(<node>
     <property name="WindowId" type="i" access="read"/>
     <property name="IconName" type="s" access="read"/>
     <property name="IconPixmap" type="a(iiay)" access="read"/>
+    <property name="IconAccessibleDesc" type="s" access="read"/>
+    <property name="IconThemePath" type="s" access="read"/>
+    <property name="AttentionIconName" type="s" access="read"/>
+    <property name="AttentionIconPixmap" type="a(iiay)" access="read"/>
+    <property name="OverlayIconName" type="s" access="read"/>
+    <property name="OverlayIconPixmap" type="a(iiay)" access="read"/>
     <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
     <property name="ItemIsMenu" type="b" access="read"/>
     <property name="Menu" type="o" access="read"/>
     <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
     <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
     <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="ProvideXdgActivationToken"><arg name="token" type="s" direction="in"/></method>
     <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
     <signal name="NewTitle"/>
     <signal name="NewIcon"/>
@@ -96,13 +106,14 @@ std::string next_name() {
 
 }  // namespace
 
-std::expected<std::unique_ptr<TrayIcon>, std::string> TrayIcon::create(
-    const Tray& tray, Resources& resources, std::function<void()> activate) {
+std::expected<std::unique_ptr<TrayIcon>, std::string> TrayIcon::create(const Tray& tray,
+                                                                       Resources& resources,
+                                                                       Activate activate) {
   if (auto bus = TrayBus::available(); !bus) return std::unexpected(std::move(bus.error()));
   return std::unique_ptr<TrayIcon>(new TrayIcon(tray, resources, std::move(activate)));
 }
 
-TrayIcon::TrayIcon(const Tray& tray, Resources& resources, std::function<void()> activate)
+TrayIcon::TrayIcon(const Tray& tray, Resources& resources, Activate activate)
     : tray_(tray),
       resources_(resources),
       activate_(std::move(activate)),
@@ -110,6 +121,7 @@ TrayIcon::TrayIcon(const Tray& tray, Resources& resources, std::function<void()>
       menu_(resources, kMenuPath),
       item_(kIntrospection, kItemPath,
             {{"Activate", std::bind_front(&TrayIcon::activated, this)},
+             {"ProvideXdgActivationToken", std::bind_front(&TrayIcon::take_token, this)},
              {"SecondaryActivate", std::bind_front(&TrayIcon::clicked, this, "Middle")},
              {"ContextMenu", std::bind_front(&TrayIcon::clicked, this, "Right")},
              {"Scroll",
@@ -160,6 +172,12 @@ GVariantPtr TrayIcon::property(std::string_view name) const {
   if (name == "WindowId") return own_variant(g_variant_new_int32(0));
   if (name == "IconName") return text("");
   if (name == "IconPixmap") return pixmaps(tray_.icon);
+  if (name == "IconAccessibleDesc") return text(tray_.tooltip.value_or(tray_.title.value_or("")));
+  // The icon goes as pixels only: no theme, no attention or overlay icon.
+  if (name == "IconThemePath" || name == "AttentionIconName" || name == "OverlayIconName") {
+    return text("");
+  }
+  if (name == "AttentionIconPixmap" || name == "OverlayIconPixmap") return pixmaps(nullptr);
   if (name == "ToolTip") {
     return own_variant(g_variant_new("(s@a(iiay)ss)", "", pixmaps(nullptr).get(),
                                      tray_.tooltip.value_or("").c_str(), ""));
@@ -180,8 +198,20 @@ bool TrayIcon::menu_opens() const {
 void TrayIcon::activated(DBusCall& call) {
   const bool menu_opens = this->menu_opens();
   const auto activate = activate_;
+  const Activation token = std::exchange(token_, {});
   clicked("Left", call);
-  if (!menu_opens) activate();
+  if (!menu_opens) activate(token);
+}
+
+// A host hands its token over just before the click it is for. Wayland calls it an activation
+// token and X11 a startup id; the window uses whichever its display speaks.
+void TrayIcon::take_token(DBusCall& call) {
+  const GVariantPtr argument(g_variant_get_child_value(call.parameters(), 0));
+  gsize length = 0;
+  const gchar* token = g_variant_get_string(argument.get(), &length);
+  if (length > kMaxTokenBytes) return call.fail(G_DBUS_ERROR_INVALID_ARGS, "the token is too long");
+  token_ = Activation{.token = token, .startup_id = token};
+  call.reply();
 }
 
 void TrayIcon::clicked(const char* button, DBusCall& call) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "activation.hpp"
 #include "dbus_object.hpp"
 #include "shell/objects.hpp"
 #include "shell/resources.hpp"
@@ -22,10 +23,13 @@ namespace shell::gtk {
 // calls.
 class TrayIcon final : public NativeTray {
  public:
-  // `activate` runs when the user's primary click is the shell's own to answer. Fails only where
-  // there is no session bus; without a watcher yet, the icon waits for one.
-  static std::expected<std::unique_ptr<TrayIcon>, std::string> create(
-      const Tray& tray, Resources& resources, std::function<void()> activate);
+  // `activate` runs when the user's primary click is the shell's own to answer, with the token
+  // the tray handed over for that click, if any. Fails only where there is no session bus;
+  // without a watcher yet, the icon waits for one.
+  using Activate = std::function<void(const Activation&)>;
+  static std::expected<std::unique_ptr<TrayIcon>, std::string> create(const Tray& tray,
+                                                                      Resources& resources,
+                                                                      Activate activate);
 
   TrayIcon(const TrayIcon&) = delete;
   TrayIcon& operator=(const TrayIcon&) = delete;
@@ -35,7 +39,7 @@ class TrayIcon final : public NativeTray {
   void menu_changed(const MenuItem& item) override;
 
  private:
-  TrayIcon(const Tray& tray, Resources& resources, std::function<void()> activate);
+  TrayIcon(const Tray& tray, Resources& resources, Activate activate);
 
   void connected(GDBusConnection* bus);
   void lost();
@@ -44,11 +48,14 @@ class TrayIcon final : public NativeTray {
   // Whether the tray opens the menu on the primary click, rather than asking the icon.
   bool menu_opens() const;
   void activated(DBusCall& call);
+  void take_token(DBusCall& call);
   void clicked(const char* button, DBusCall& call);
 
   const Tray& tray_;
   Resources& resources_;
-  std::function<void()> activate_;
+  Activate activate_;
+  // The tray's proof that a person clicked, for the window the next activation raises.
+  Activation token_;
   std::string name_;
   TrayMenu menu_;
   const MenuItem* shown_menu_ = nullptr;

@@ -6,6 +6,8 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <set>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -93,6 +95,21 @@ GVariantPtr shortcut(const Accelerator& accelerator) {
   return own_variant(g_variant_builder_end(&all));
 }
 
+// Ids as an `ai`, or null where they are more than a message to the tray may hold.
+GVariantPtr id_array(const std::vector<std::int32_t>& ids) {
+  if (ids.size() * sizeof(std::int32_t) > kMaxTrayMessage) return {};
+  return own_variant(g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, ids.data(), ids.size(),
+                                               sizeof(std::int32_t)));
+}
+
+void sort_unique(std::vector<std::int32_t>& ids) {
+  std::ranges::sort(ids);
+  const auto [first, last] = std::ranges::unique(ids);
+  ids.erase(first, last);
+}
+
+constexpr const char* kTooManyIds = "the ids are more than a message to the tray may hold";
+
 GBytesPtr small_png(const Image& image) {
   GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_data(image.rgba.data(), GDK_COLORSPACE_RGB, TRUE,
                                                         8, image.width, image.height,
@@ -118,8 +135,8 @@ TrayMenu::TrayMenu(Resources& resources, std::string path)
                {"GetProperty", std::bind_front(&TrayMenu::get_property, this)},
                {"Event", std::bind_front(&TrayMenu::event, this)},
                {"EventGroup", std::bind_front(&TrayMenu::event_group, this)},
-               {"AboutToShow", &TrayMenu::about_to_show},
-               {"AboutToShowGroup", &TrayMenu::about_to_show_group}},
+               {"AboutToShow", std::bind_front(&TrayMenu::about_to_show, this)},
+               {"AboutToShowGroup", std::bind_front(&TrayMenu::about_to_show_group, this)}},
               &TrayMenu::property) {}
 
 void TrayMenu::attach(GDBusConnection* bus) {
@@ -262,15 +279,49 @@ void TrayMenu::get_layout(DBusCall& call) {
   call.reply(std::move(reply));
 }
 
+TrayMenu::NamedIds TrayMenu::named_ids(const DBusCall& call, gsize index) const {
+  // The ids are read in place, for as long as `array` holds them.
+  const GVariantPtr array(g_variant_get_child_value(call.parameters(), index));
+  gsize count = 0;
+  const auto* first = static_cast<const std::int32_t*>(
+      g_variant_get_fixed_array(array.get(), &count, sizeof(std::int32_t)));
+  const std::span ids(first, count);
+  NamedIds named;
+  std::set<std::int32_t> seen;
+  for (const auto id : ids) {
+    if (!entries_.contains(id)) {
+      named.unknown.push_back(id);
+    } else if (seen.insert(id).second) {
+      named.entries.push_back(id);
+    }
+  }
+  sort_unique(named.unknown);
+  return named;
+}
+
+const char* TrayMenu::refusal(std::int32_t id, bool click) const {
+  const auto found = entries_.find(id);
+  if (found == entries_.end()) return "no such entry";
+  const auto& item = found->second.item;
+  if (click && item && !item->enabled) return "the entry is disabled";
+  return nullptr;
+}
+
+// The protocol leaves ids that name no entry out of this answer. What it holds is bounded by
+// the entries, and it is given up as soon as it grows past a message to the tray.
 void TrayMenu::get_group_properties(DBusCall& call) {
   GVariantBuilder out;
   g_variant_builder_init(&out, G_VARIANT_TYPE("a(ia{sv})"));
-  const GVariantIterPtr ids = call.items(0);
-  gint32 id = 0;
-  while (g_variant_iter_next(ids.get(), "i", &id)) {
-    if (const auto found = entries_.find(id); found != entries_.end()) {
-      g_variant_builder_add(&out, "(i@a{sv})", id, properties(found->second).get());
+  std::size_t size = 0;
+  for (const auto id : named_ids(call, 0).entries) {
+    const GVariantPtr props = properties(entries_.at(id));
+    size += g_variant_get_size(props.get()) + sizeof(id);
+    if (size > kMaxTrayMessage) {
+      g_variant_builder_clear(&out);
+      return call.fail(G_DBUS_ERROR_LIMITS_EXCEEDED,
+                       "the entries are more than a message to the tray may hold");
     }
+    g_variant_builder_add(&out, "(i@a{sv})", id, props.get());
   }
   call.reply(own_variant(g_variant_new("(a(ia{sv}))", &out)));
 }
@@ -293,23 +344,31 @@ void TrayMenu::event(DBusCall& call) {
   const gchar* event = nullptr;
   g_variant_get(call.parameters(), "(i&s@vu)", &id, &event, nullptr, nullptr);
   const bool click = std::string_view(event) == "clicked";
+  if (const char* why = refusal(id, click)) return call.fail(G_DBUS_ERROR_INVALID_ARGS, why);
   // Answered first: what a click sets off may take this menu away.
   call.reply();
   if (click) clicked(id);
 }
 
-// Of a group, only the first click counts: one pick is what a person makes.
+// Of a group, only the first click that reaches an entry counts: one pick is what a person makes.
 void TrayMenu::event_group(DBusCall& call) {
   std::optional<std::int32_t> first_click;
+  std::vector<std::int32_t> refused;
   const GVariantIterPtr events = call.items(0);
   gint32 id = 0;
   const gchar* event = nullptr;
-  while (!first_click &&
-         g_variant_iter_next(events.get(), "(i&svu)", &id, &event, nullptr, nullptr)) {
-    if (std::string_view(event) == "clicked") first_click = id;
+  while (g_variant_iter_next(events.get(), "(i&svu)", &id, &event, nullptr, nullptr)) {
+    const bool click = std::string_view(event) == "clicked";
+    if (refusal(id, click) != nullptr) {
+      refused.push_back(id);
+    } else if (click && !first_click) {
+      first_click = id;
+    }
   }
-  call.reply(
-      own_variant(g_variant_new("(@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0))));
+  sort_unique(refused);
+  const GVariantPtr errors = id_array(refused);
+  if (!errors) return call.fail(G_DBUS_ERROR_LIMITS_EXCEEDED, kTooManyIds);
+  call.reply(own_variant(g_variant_new("(@ai)", errors.get())));
   if (first_click) clicked(*first_click);
 }
 
@@ -321,14 +380,19 @@ GVariantPtr TrayMenu::property(std::string_view name) {
   return nullptr;
 }
 
+// The entries are always as the model is now: none needs laying out before it shows.
 void TrayMenu::about_to_show(DBusCall& call) {
+  gint32 id = 0;
+  g_variant_get(call.parameters(), "(i)", &id);
+  if (!entries_.contains(id)) return call.fail(G_DBUS_ERROR_INVALID_ARGS, "no such entry");
   call.reply(own_variant(g_variant_new("(b)", FALSE)));
 }
 
 void TrayMenu::about_to_show_group(DBusCall& call) {
-  call.reply(
-      own_variant(g_variant_new("(@ai@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0),
-                                g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0))));
+  const GVariantPtr errors = id_array(named_ids(call, 0).unknown);
+  if (!errors) return call.fail(G_DBUS_ERROR_LIMITS_EXCEEDED, kTooManyIds);
+  call.reply(own_variant(g_variant_new(
+      "(@ai@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0), errors.get())));
 }
 
 }  // namespace shell::gtk

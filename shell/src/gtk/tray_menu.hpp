@@ -42,14 +42,26 @@ class TrayMenu {
     std::vector<std::int32_t> children;
   };
 
+  // The ids of a group call's `ai` argument, each once: those of entries in the order first named
+  // (at most as many as there are entries, however many the call names), and the rest in
+  // ascending order.
+  struct NamedIds {
+    std::vector<std::int32_t> entries;
+    std::vector<std::int32_t> unknown;
+  };
+
   void get_layout(DBusCall& call);
   void get_group_properties(DBusCall& call);
   void get_property(DBusCall& call);
   void event(DBusCall& call);
   void event_group(DBusCall& call);
   static GVariantPtr property(std::string_view name);
-  static void about_to_show(DBusCall& call);
-  static void about_to_show_group(DBusCall& call);
+  void about_to_show(DBusCall& call);
+  void about_to_show_group(DBusCall& call);
+
+  NamedIds named_ids(const DBusCall& call, gsize index) const;
+  // Why an event on `id` does nothing, or null where it reaches the entry.
+  const char* refusal(std::int32_t id, bool click) const;
 
   void lay_out();
   GVariantPtr properties(const Entry& entry);

@@ -1,4 +1,4 @@
-#include "posix/page_file.hpp"
+#include "page_file.hpp"
 
 #include <fcntl.h>
 #include <linux/openat2.h>

@@ -11,7 +11,7 @@
 #include "shell/config.hpp"
 #include "shell/router.hpp"
 #include "webview2.hpp"
-#include "win32/window.hpp"
+#include "window.hpp"
 
 namespace shell::win32 {
 

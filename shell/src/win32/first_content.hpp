@@ -1,7 +1,7 @@
 #pragma once
 
 #include "webview2.hpp"
-#include "win32/window.hpp"
+#include "window.hpp"
 
 namespace shell::win32 {
 

@@ -9,7 +9,7 @@
 
 #include "shell/native_ui.hpp"
 #include "shell/resources.hpp"
-#include "win32/window.hpp"
+#include "window.hpp"
 
 namespace shell::win32 {
 

@@ -7,7 +7,7 @@
 #include "loop_tasks.hpp"
 #include "shell/router.hpp"
 #include "webview2.hpp"
-#include "win32/window.hpp"
+#include "window.hpp"
 
 namespace shell::win32 {
 

@@ -6,9 +6,9 @@
 #include "native_ui.hpp"
 #include "shell/platform.hpp"
 #include "shell/windows_text.hpp"
+#include "single_instance.hpp"
 #include "web_view.hpp"
-#include "win32/single_instance.hpp"
-#include "win32/window.hpp"
+#include "window.hpp"
 
 namespace shell::platform {
 

@@ -1,4 +1,4 @@
-#include "win32/single_instance.hpp"
+#include "single_instance.hpp"
 
 #include <algorithm>
 #include <iostream>

@@ -6,7 +6,7 @@
 
 #include "shell/config.hpp"
 #include "shell/router.hpp"
-#include "win32/window.hpp"
+#include "window.hpp"
 
 namespace shell::win32 {
 

@@ -1,4 +1,4 @@
-#include "win32/window.hpp"
+#include "window.hpp"
 
 #include <dwmapi.h>
 #include <shellscalingapi.h>
@@ -8,7 +8,7 @@
 
 #include "page_background.hpp"
 #include "shell/windows_text.hpp"
-#include "win32/single_instance.hpp"
+#include "single_instance.hpp"
 
 namespace shell::win32 {
 

@@ -5,7 +5,7 @@
 
 #include "desktop_theme.hpp"
 #include "shell/windows_text.hpp"
-#include "win32/window.hpp"
+#include "window.hpp"
 
 namespace shell::win32 {
 

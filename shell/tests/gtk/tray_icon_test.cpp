@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gtk/activation.hpp"
 #include "gtk/dbus_object.hpp"
 #include "private_bus.hpp"
 
@@ -66,6 +67,12 @@ class StandInWatcher {
     g_dbus_connection_close_sync(bus_.get(), nullptr, nullptr);
   }
 
+  // Drops `name` as a watcher does whose host let its item go.
+  void drop(const std::string& name) {
+    std::erase(registered, name);
+    object_.emit("StatusNotifierItemUnregistered", own_variant(g_variant_new("(s)", name.c_str())));
+  }
+
   std::vector<std::string> registered;
   int attempts = 0;
 
@@ -101,7 +108,9 @@ class StandInWatcher {
 class TrayIconTest : public PrivateBusTest {
  protected:
   std::unique_ptr<TrayIcon> make_icon() {
-    auto icon = TrayIcon::create(tray, resources, [this] { ++activations; });
+    auto icon = TrayIcon::create(tray, resources, [this](const Activation& activation) {
+      activations.push_back(activation.token);
+    });
     EXPECT_TRUE(icon) << icon.error();
     return icon ? std::move(*icon) : nullptr;
   }
@@ -126,7 +135,7 @@ class TrayIconTest : public PrivateBusTest {
   Events events;
   Resources resources{events};
   Tray tray{.owner = "main", .id = "vpn", .tooltip = "Disconnected", .title = "Orvane VPN"};
-  int activations = 0;
+  std::vector<std::string> activations;  // each activation's token
 };
 
 TEST_F(TrayIconTest, AnIconRegistersWhenAWatcherComesAgainWhenItComesBackAndGivesItsNameBack) {
@@ -164,6 +173,17 @@ TEST_F(TrayIconTest, AnIconWhoseBusGoesConnectsToTheNextOneAndRegistersThere) {
   ASSERT_TRUE(until([&] { return next.registered.size() == 1; }));
   EXPECT_EQ(next.registered[0], name);
   EXPECT_EQ(item_property(name, "Id"), "(<'vpn'>,)");
+}
+
+TEST_F(TrayIconTest, AnIconItsWatcherDropsWhileItIsHereRegistersAgain) {
+  StandInWatcher watcher(address(), 0);
+  const auto icon = make_icon();
+  ASSERT_TRUE(until([&] { return watcher.registered.size() == 1; }));
+  const std::string name = watcher.registered[0];
+  watcher.drop(name);
+  ASSERT_TRUE(until([&] { return watcher.registered.size() == 1; }));
+  EXPECT_EQ(watcher.registered[0], name);
+  EXPECT_EQ(watcher.attempts, 2);
 }
 
 // A watcher may take its name before it is ready to answer on it.
@@ -235,7 +255,37 @@ TEST_F(TrayIconTest, TheItemAnswersAsATraysHostReadsItAndItsClicksReachThePage) 
     EXPECT_NE(seen[at].find(R"("position":{"x":12,"y":34})"), std::string::npos);
   }
   // Without a menu to open, the primary click is the shell's own: the window comes forward.
-  EXPECT_EQ(activations, 1);
+  EXPECT_EQ(activations, std::vector<std::string>{""});
+}
+
+// What the hosts read beside the icon, and the token a host hands over before a click: it goes
+// with the activation that click makes, and only with that one.
+TEST_F(TrayIconTest, TheHostsOptionalPropertiesAnswerAndTheirActivationTokenRaisesTheWindowOnce) {
+  tray.menu_on_left_click = false;
+  const StandInWatcher watcher(address(), 0);
+  const auto icon = make_icon();
+  ASSERT_TRUE(until([&] { return !watcher.registered.empty(); }));
+  const std::string name = watcher.registered[0];
+  const std::vector<std::pair<const char*, const char*>> properties = {
+      {"AttentionIconName", "(<''>,)"}, {"AttentionIconPixmap", "(<@a(iiay) []>,)"},
+      {"OverlayIconName", "(<''>,)"},   {"OverlayIconPixmap", "(<@a(iiay) []>,)"},
+      {"IconThemePath", "(<''>,)"},     {"IconAccessibleDesc", "(<'Disconnected'>,)"},
+  };
+  for (const auto& [property, value] : properties) {
+    EXPECT_EQ(item_property(name, property), value) << property;
+  }
+
+  const auto item_call = [&](const char* method, GVariant* parameters) {
+    return call(client.get(), name, "/StatusNotifierItem", kItem, method, parameters);
+  };
+  ASSERT_TRUE(item_call("ProvideXdgActivationToken", g_variant_new("(s)", "token-1")));
+  ASSERT_TRUE(item_call("Activate", g_variant_new("(ii)", 0, 0)));
+  ASSERT_TRUE(item_call("Activate", g_variant_new("(ii)", 0, 0)));
+  EXPECT_EQ(activations, (std::vector<std::string>{"token-1", ""}));
+  const auto long_token =
+      item_call("ProvideXdgActivationToken", g_variant_new("(s)", std::string(5000, 't').c_str()));
+  ASSERT_FALSE(long_token);
+  EXPECT_EQ(long_token.error(), "org.freedesktop.DBus.Error.InvalidArgs: the token is too long");
 }
 
 }  // namespace

@@ -212,8 +212,6 @@ TEST_F(TrayMenuTest, ClicksReachThePageOnceAndWrongIdsAreRefused) {
                                                g_variant_new_int32(0), 0U)));
   ASSERT_TRUE(
       call_menu("Event", g_variant_new("(isvu)", hello, "hovered", g_variant_new_int32(0), 0U)));
-  ASSERT_TRUE(
-      call_menu("Event", g_variant_new("(isvu)", 9999, "clicked", g_variant_new_int32(0), 0U)));
   GVariantBuilder group;
   g_variant_builder_init(&group, G_VARIANT_TYPE("a(isvu)"));
   g_variant_builder_add(&group, "(isvu)", auto_id, "clicked", g_variant_new_int32(0), 0U);
@@ -250,18 +248,101 @@ TEST_F(TrayMenuTest, ClicksReachThePageOnceAndWrongIdsAreRefused) {
   const auto label = call_menu("GetProperty", g_variant_new("(is)", hello, "label"));
   ASSERT_TRUE(label) << label.error();
   EXPECT_STREQ(GCharPtr(g_variant_print(label->get(), FALSE)).get(), "(<'hello'>,)");
+}
 
-  // Ids the menu does not hold are left out of a group's answer.
-  const std::vector<std::int32_t> ids = {hello, 9999};
-  const auto group_props =
-      call_menu("GetGroupProperties",
-                g_variant_new("(@ai@as)",
-                              g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, ids.data(),
-                                                        ids.size(), sizeof(std::int32_t)),
-                              g_variant_new_strv(nullptr, 0)));
-  ASSERT_TRUE(group_props) << group_props.error();
-  const GVariantPtr entries(g_variant_get_child_value(group_props->get(), 0));
-  ASSERT_EQ(g_variant_n_children(entries.get()), 1U);
+GVariant* ids(const std::vector<std::int32_t>& values) {
+  return g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, values.data(), values.size(),
+                                   sizeof(std::int32_t));
+}
+
+GVariant* clicks(const std::vector<std::int32_t>& values) {
+  GVariantBuilder group;
+  g_variant_builder_init(&group, G_VARIANT_TYPE("a(isvu)"));
+  for (const auto id : values) {
+    g_variant_builder_add(&group, "(isvu)", id, "clicked", g_variant_new_int32(0), 0U);
+  }
+  return g_variant_builder_end(&group);
+}
+
+// What a stale or buggy tray may send: each is answered, none reaches the page.
+TEST_F(TrayMenuTest, CallsOnUnknownOrDisabledEntriesAreRefusedAndReachNothing) {
+  events.attach("main", [this](std::string message) { seen_events.push_back(std::move(message)); });
+  ASSERT_TRUE(events.listen(Events::Scope::event, "main", std::string(kMenuEvent), 1));
+  const auto off = item(ItemKind::check, "off");
+  off->enabled = false;
+  menu.show(item(ItemKind::menu, "", {item(ItemKind::normal, "hello"), off}));
+  const auto [revision, root] = layout();
+  const std::int32_t hello = root.children.at(0).id;
+  const std::int32_t disabled = root.children.at(1).id;
+  const std::string hello_text = std::to_string(hello);
+  const std::string disabled_text = std::to_string(disabled);
+
+  struct Case {
+    const char* method;
+    GVariant* parameters;
+    std::string answer;  // the printed reply, or the error's text
+  };
+  const std::vector<Case> cases = {
+      {"Event", g_variant_new("(isvu)", disabled, "clicked", g_variant_new_int32(0), 0U),
+       "org.freedesktop.DBus.Error.InvalidArgs: the entry is disabled"},
+      {"Event", g_variant_new("(isvu)", 9999, "clicked", g_variant_new_int32(0), 0U),
+       "org.freedesktop.DBus.Error.InvalidArgs: no such entry"},
+      {"Event", g_variant_new("(isvu)", 9999, "hovered", g_variant_new_int32(0), 0U),
+       "org.freedesktop.DBus.Error.InvalidArgs: no such entry"},
+      {"AboutToShow", g_variant_new("(i)", 9999),
+       "org.freedesktop.DBus.Error.InvalidArgs: no such entry"},
+      {"EventGroup", g_variant_new("(@a(isvu))", clicks({disabled, 9999, 9999})),
+       "([" + disabled_text + ", 9999],)"},
+      {"EventGroup", g_variant_new("(@a(isvu))", clicks({9999, disabled, hello, 9999, 9998})),
+       "([" + disabled_text + ", 9998, 9999],)"},
+      {"AboutToShowGroup", g_variant_new("(@ai)", ids({hello, 9999, 9999, 0})), "([], [9999])"},
+      {"GetGroupProperties",
+       g_variant_new("(@ai@as)", ids({hello, 9999, hello}), g_variant_new_strv(nullptr, 0)),
+       "([(" + hello_text + ", {'label': <'hello'>, 'enabled': <true>})],)"},
+  };
+  for (const auto& c : cases) {
+    const auto reply = call_menu(c.method, c.parameters);
+    EXPECT_EQ(
+        reply ? std::string(GCharPtr(g_variant_print(reply->get(), FALSE)).get()) : reply.error(),
+        c.answer)
+        << c.method;
+  }
+  // The one enabled click of the group is the only one the page sees.
+  ASSERT_TRUE(until([&] { return !seen_events.empty(); }));
+  ASSERT_TRUE(
+      call_menu("GetLayout", g_variant_new("(ii@as)", 0, 0, g_variant_new_strv(nullptr, 0))));
+  EXPECT_EQ(seen_events.size(), 1U);
+  EXPECT_NE(seen_events[0].find(R"("payload":{"id":"hello"})"), std::string::npos)
+      << seen_events[0];
+  EXPECT_FALSE(off->checked);
+}
+
+// A million copies of one id are answered with that entry once, in one small reply, and the
+// connection stays.
+TEST_F(TrayMenuTest, AGroupCallOfAMillionCopiesOfOneIdIsAnsweredOnce) {
+  menu.show(item(ItemKind::menu, "", {item(ItemKind::normal, "hello")}));
+  const std::int32_t hello = layout().second.children.at(0).id;
+  const std::vector<std::int32_t> copies(1'000'000, hello);
+  const auto reply = call_menu(
+      "GetGroupProperties", g_variant_new("(@ai@as)", ids(copies), g_variant_new_strv(nullptr, 0)));
+  ASSERT_TRUE(reply) << reply.error();
+  const GVariantPtr entries(g_variant_get_child_value(reply->get(), 0));
+  EXPECT_EQ(g_variant_n_children(entries.get()), 1U);
+  EXPECT_LT(g_variant_get_size(reply->get()), 100U);
+  EXPECT_TRUE(layout().second.children.size() == 1);
+}
+
+// Every entry named once, each with a long label: more than a message to the tray may hold.
+TEST_F(TrayMenuTest, AGroupAnswerLargerThanAMessageToTheTrayIsRefused) {
+  menu.show(grown_menu(kMaxMenuText));
+  std::vector<std::int32_t> all;
+  for (std::int32_t id = 0; id < 2 * std::int32_t(kMaxShownEntries) + 2; ++id) all.push_back(id);
+  const auto reply = call_menu("GetGroupProperties",
+                               g_variant_new("(@ai@as)", ids(all), g_variant_new_strv(nullptr, 0)));
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(reply.error(),
+            "org.freedesktop.DBus.Error.LimitsExceeded: the entries are more than a message to "
+            "the tray may hold");
 }
 
 }  // namespace
