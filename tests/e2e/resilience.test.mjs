@@ -39,7 +39,7 @@ async function kill(program) {
 // The page painted in one colour, and the box of the screen it covers.
 const paint = (colour) =>
   ok(`document.body.style.background = "${colour}"; document.body.style.height = "100vh";`);
-const screen = () => screenshot({ xenv: session.xenv, desktop: { size: { width: 1920, height: 1080 } } });
+const screen = () => screenshot(session);
 const red = ({ r, g, b }) => r > 225 && g < 30 && b < 30;
 const green = ({ r, g, b }) => r < 30 && g > 225 && b < 30;
 const eventLines = () => app.stderr().split("\n").filter((line) => line.startsWith("the page's web process"));
