@@ -130,7 +130,8 @@ test("a web process that keeps dying: reloads stop, the window says so, Try agai
   await kill("WebKitWebProcess");
   await until("the message again", () => app.stderr().split("\n").filter((line) => stoppedLine.test(line)).length === 2);
   await run("xdotool", ["windowactivate", "--sync", window, "key", "--clearmodifiers", "alt+q"], session.xenv);
+  // As a start that failed.
   const { code } = await app.exited;
-  assert.notEqual(code, 0);
+  assert.equal(code, 101);
   assert.equal(eventLines().length, 8, app.stderr());
 });

@@ -127,6 +127,7 @@ void WebProcessRecovery::try_again() {
   message_ = nullptr;
   gtk_container_add(GTK_CONTAINER(window), content_.get());
   content_.reset();
+  gtk_widget_grab_focus(GTK_WIDGET(view_.get()));
   crash_loop_.forgive();
   reload();
 }
