@@ -27,7 +27,7 @@ async function processStat(pid) {
 }
 
 // Every process below `pid`.
-async function descendants(pid) {
+export async function descendants(pid) {
   const children = new Map();
   for (const entry of await readdir("/proc")) {
     const stat = /^\d+$/.test(entry) ? await processStat(entry) : null;
@@ -143,8 +143,17 @@ class Session {
     return { pages, page, app, window };
   }
 
+  // Everything is stopped even when a part fails to; the first failure is thrown at the end.
   async stop() {
-    while (this.#started.length > 0) await this.#started.pop().stop();
+    let failure = null;
+    while (this.#started.length > 0) {
+      try {
+        await this.#started.pop().stop();
+      } catch (error) {
+        failure ??= error;
+      }
+    }
+    if (failure) throw failure;
   }
 }
 
@@ -173,20 +182,35 @@ export async function startSession({ display = "xvfb", windowManager, desktop, e
   return session;
 }
 
+// A warning or critical of GLib, GTK or WebKit's libraries: each names a fault of the app (an
+// object used after it went, a handler on the wrong object) that the app outlives.
+const glibComplaint = /^\(.*\): [\w-]+-(WARNING|CRITICAL) \*\*.*$/gm;
+
+// The complaints in `stderr` that none of `expected` (regular expressions) names.
+export function unexpectedComplaints(stderr, expected = []) {
+  return (stderr.match(glibComplaint) ?? []).filter((line) => !expected.some((known) => known.test(line)));
+}
+
 // The app as a child process; `exited` settles with its status and what it wrote to stderr.
-export function launch(executable, env, args = []) {
+// Stopping it fails when it printed a complaint of GLib's that `expectedComplaints` does not name.
+export function launch(executable, env, args = [], { expectedComplaints = [] } = {}) {
   const child = spawn(executable, args, { env, stdio: ["ignore", "ignore", "pipe"] });
   let stderr = "";
   child.stderr.on("data", (chunk) => (stderr += chunk));
   const exited = new Promise((resolve) => {
     child.on("exit", (code, signal) => resolve({ code, signal, stderr }));
   });
+  const stop = async () => {
+    await stopApp(child);
+    const complaints = unexpectedComplaints(stderr, expectedComplaints);
+    if (complaints.length > 0) throw new Error(`the app ${child.pid} complained:\n${complaints.join("\n")}`);
+  };
   return {
     pid: child.pid,
     exited,
     running: () => child.exitCode === null && child.signalCode === null,
     stderr: () => stderr,
-    stop: () => stopApp(child),
+    stop,
   };
 }
 

@@ -18,5 +18,6 @@ using ErrorPtr = shell::Owned<GError*, g_error_free>;
 using ValuePtr = shell::Owned<SecretValue*, secret_value_unref>;
 using AttributesPtr = shell::Owned<GHashTable*, g_hash_table_unref>;
 using ItemListPtr = shell::Owned<GList*, free_items>;
+using VariantPtr = shell::Owned<GVariant*, g_variant_unref>;
 
 }  // namespace commands::token_store

@@ -28,6 +28,9 @@ constexpr const char* kLabel = "Orvane VPN session token";
 constexpr std::string_view kLocked = "the collection holding the token is locked";
 constexpr std::string_view kNotText = "the stored token is not valid UTF-8";
 constexpr std::chrono::seconds kBound{3};
+constexpr const char* kServiceName = "org.freedesktop.secrets";
+// Where the service object keeps the owner of the service's name it was made with.
+constexpr const char* kOwnerKey = "orvane-token-store-owner";
 
 // A message larger than the bus accepts (32 MiB by default) makes the bus drop the connection,
 // and the process's shared session-bus connection stays closed for good: every later call of the
@@ -103,12 +106,49 @@ bool is_refusal(const GError* error) {
   return false;
 }
 
-std::expected<ObjectPtr<SecretService>, std::string> open_service(const Deadline& deadline) {
+// The unique bus name of the daemon that holds the Secret Service's name now; empty while none
+// does, or when the bus cannot tell.
+std::string service_owner(const Deadline& deadline) {
+  ObjectPtr<GDBusConnection> bus(
+      g_bus_get_sync(G_BUS_TYPE_SESSION, deadline.cancellable(), nullptr));
+  if (!bus) return {};
+  VariantPtr reply(g_dbus_connection_call_sync(
+      bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+      "GetNameOwner", g_variant_new("(s)", kServiceName), G_VARIANT_TYPE("(s)"),
+      G_DBUS_CALL_FLAGS_NONE, -1, deadline.cancellable(), nullptr));
+  if (!reply) return {};
+  const gchar* owner = nullptr;
+  g_variant_get(reply.get(), "(&s)", &owner);
+  return owner;
+}
+
+std::expected<ObjectPtr<SecretService>, std::string> get_service(const Deadline& deadline) {
   GError* raw = nullptr;
   ObjectPtr<SecretService> service(
       secret_service_get_sync(SECRET_SERVICE_NONE, deadline.cancellable(), &raw));
   ErrorPtr error(raw);
   if (error) return failure(deadline, error.get());
+  return service;
+}
+
+// libsecret keeps one service object per process, with the session it opened on the daemon it
+// first reached: once that daemon ends and another takes the name (after a crash or an update),
+// every call through the old object fails. The object is dropped for a new one when the name has
+// another owner than it was made with.
+std::expected<ObjectPtr<SecretService>, std::string> open_service(const Deadline& deadline) {
+  std::string owner = service_owner(deadline);
+  auto service = get_service(deadline);
+  if (!service) return service;
+  const auto* made_with =
+      static_cast<const char*>(g_object_get_data(G_OBJECT(service->get()), kOwnerKey));
+  if (made_with != nullptr && owner == made_with) return service;
+  if (made_with != nullptr) {
+    service->reset();
+    secret_service_disconnect();
+    service = get_service(deadline);
+    if (!service) return service;
+  }
+  g_object_set_data_full(G_OBJECT(service->get()), kOwnerKey, g_strdup(owner.c_str()), g_free);
   return service;
 }
 

@@ -12,8 +12,6 @@ namespace {
 constexpr std::string_view kNoAnswer =
     "Secret Service error: no answer from the Secret Service within 3 seconds";
 
-using VariantPtr = shell::Owned<GVariant*, g_variant_unref>;
-
 pid_t secret_service_pid() {
   GError* raw = nullptr;
   ObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));

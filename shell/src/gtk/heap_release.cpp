@@ -15,13 +15,12 @@ void keep_freed_heap(const KeptHeap& kept) {
   mallopt(M_TRIM_THRESHOLD, kept.freed_mib * kMiB);
 }
 
-HeapReleaseWhenHidden::HeapReleaseWhenHidden(GtkWidget* window)
-    : window_(window),
-      handler_(g_signal_connect(window, "unmap-event", G_CALLBACK(&HeapReleaseWhenHidden::on_unmap),
-                                this)) {}
+HeapReleaseWhenHidden::HeapReleaseWhenHidden(GtkWidget* window) : window_(retain(window)) {
+  g_signal_connect(window, "unmap-event", G_CALLBACK(&HeapReleaseWhenHidden::on_unmap), this);
+}
 
 HeapReleaseWhenHidden::~HeapReleaseWhenHidden() {
-  g_signal_handler_disconnect(window_, handler_);
+  g_signal_handlers_disconnect_by_data(window_.get(), this);
 }
 
 gboolean HeapReleaseWhenHidden::on_unmap(GtkWidget* /*window*/, GdkEvent* /*event*/,

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "gobject.hpp"
 #include "shell/config.hpp"
 
 namespace shell::gtk {
@@ -23,8 +24,9 @@ class HeapReleaseWhenHidden {
  private:
   static gboolean on_unmap(GtkWidget* window, GdkEvent* event, gpointer self);
 
-  GtkWidget* window_;
-  gulong handler_ = 0;
+  // A reference of its own: a person's close destroys the window, and frees it, before this goes;
+  // destroying it also disconnects every handler.
+  GObjectPtr<GtkWidget> window_;
 };
 
 }  // namespace shell::gtk

@@ -5,6 +5,24 @@
 
 namespace shell::gtk {
 
+namespace {
+
+using EventPtr = Owned<GdkEvent*, gdk_event_free>;
+
+// GTK takes the pop-up's seat and grab from the input event that asked for it, and warns when
+// there is none: a call from the page is no input event, so a press of the seat's pointer on
+// `surface`, now, stands in for one.
+EventPtr pointer_press(GdkWindow* surface) {
+  EventPtr event(gdk_event_new(GDK_BUTTON_PRESS));
+  event->button.window = GDK_WINDOW(g_object_ref(surface));  // the event's own: freed with it
+  event->button.time = GDK_CURRENT_TIME;
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(surface));
+  gdk_event_set_device(event.get(), gdk_seat_get_pointer(seat));
+  return event;
+}
+
+}  // namespace
+
 GtkNativeUi::GtkNativeUi(AppWindow& window, Resources& resources)
     : window_(window), resources_(resources) {
   resources_.attach(this);
@@ -45,7 +63,7 @@ std::expected<void, std::string> GtkNativeUi::popup(std::shared_ptr<const MenuIt
   gtk_menu_attach_to_widget(GTK_MENU(popup_.get()), GTK_WIDGET(view), nullptr);
   const GdkRectangle place{.x = at->x, .y = at->y, .width = 1, .height = 1};
   gtk_menu_popup_at_rect(GTK_MENU(popup_.get()), surface, &place, GDK_GRAVITY_NORTH_WEST,
-                         GDK_GRAVITY_NORTH_WEST, nullptr);
+                         GDK_GRAVITY_NORTH_WEST, pointer_press(surface).get());
   return {};
 }
 

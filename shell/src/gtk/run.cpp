@@ -21,6 +21,7 @@
 #include "shell/platform.hpp"
 #include "shell/startup_marks.hpp"
 #include "single_instance.hpp"
+#include "web_process_recovery.hpp"
 #include "window.hpp"
 #include "window_handling.hpp"
 
@@ -121,9 +122,13 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
   // Only once there is a main loop to end: a start that handed over destroys its window without
   // one.
   g_signal_connect(window.native(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  gtk::WebProcessRecovery recovery(window, router, config);
   gtk::PageLoader loader(window.web_view(), config);
   window.present(window_config);
   gtk_main();
+  if (recovery.gave_up()) {
+    return std::unexpected("the interface stopped working: its web process kept ending");
+  }
   return {};
 }
 
