@@ -25,7 +25,12 @@ export async function startDrivenPages(extraRoutes = {}) {
       if (!outcome.ok) throw new PageError(outcome.error);
       return outcome.value;
     },
-    // The same, answering { ok, value } or { ok: false, error } instead of throwing.
+    // Hands out a script that leaves the page, whose report may never come: a navigation that
+    // commits before the report is posted cancels the post.
+    leave(script) {
+      steps.push({ id: nextId++, script });
+    },
+    // The same as run, answering { ok, value } or { ok: false, error } instead of throwing.
     async settle(script) {
       try {
         return { ok: true, value: await page.run(script) };

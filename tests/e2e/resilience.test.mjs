@@ -101,7 +101,7 @@ test("a killed web process: the page comes back within 10 s, and its old tray ic
 test("a killed network process: the page loads its own files again on the next reload", async () => {
   await kill("WebKitNetworkProcess");
   await until("the network process to be gone", async () => (await helperOf("WebKitNetworkProcess")) === null);
-  await page.settle(`setTimeout(() => location.reload(), 0);`);
+  page.leave("location.reload();");
   const { href } = await page.ready();
   assert.equal(href, "http://localhost:1420/index.html");
   await startAsTheInterfaceDoes();
