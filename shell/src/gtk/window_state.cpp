@@ -2,7 +2,7 @@
 // pixels; the page gets physical ones.
 #include <gdk/gdkwayland.h>
 
-#include <algorithm>
+#include <cmath>
 #include <string_view>
 #include <vector>
 
@@ -15,12 +15,15 @@ namespace shell::gtk {
 
 namespace {
 
-Rect physical(int x, int y, int width, int height, int scale) {
-  return Rect{.position = {.x = x * scale, .y = y * scale},
-              .size = {.width = width * scale, .height = height * scale}};
+Rect physical(int x, int y, int width, int height, double scale) {
+  const auto scaled = [scale](int length) {
+    return static_cast<int>(std::lround(length * scale));
+  };
+  return Rect{.position = {.x = scaled(x), .y = scaled(y)},
+              .size = {.width = scaled(width), .height = scaled(height)}};
 }
 
-Rect physical(const GdkRectangle& rect, int scale) {
+Rect physical(const GdkRectangle& rect, double scale) {
   return physical(rect.x, rect.y, rect.width, rect.height, scale);
 }
 
@@ -55,20 +58,66 @@ std::string_view text_or_empty(const char* text) {
   return text == nullptr ? "" : text;
 }
 
-// How many device pixels one of GDK's units spans on `monitor`. On Wayland GDK takes a monitor's
-// place and size from the compositor's layout, whose pixels are logical where the compositor
-// scales its clients (wlroots, weston) and device pixels where it does not (mutter, unless told
-// to scale framebuffers), and calls them logical either way: a monitor as large as its output's
-// mode is already in device pixels.
-int device_pixels_per_unit(GdkMonitor* monitor, const GdkRectangle& bounds,
+// How a monitor's device pixels relate to GDK's units.
+struct MonitorScale {
+  double unit = 1;   // device pixels per unit of the monitor's place and size
+  double scale = 1;  // device pixels per unit of a window on it: the monitor's true scale
+};
+
+// Compositors scale by multiples of 1/120 (the fractional-scale protocol's step); a layout size
+// rounded to whole pixels comes back to it.
+double nearest_scale_step(double ratio) {
+  constexpr double kSteps = 120;
+  return std::round(ratio * kSteps) / kSteps;
+}
+
+// On Wayland GDK takes a monitor's place and size from the compositor's layout, whose pixels are
+// logical where the compositor scales its clients (wlroots, weston, mutter told to scale
+// framebuffers) and device pixels where it does not (mutter otherwise), and calls them logical
+// either way. GDK's own scale is whole: at a fractional scale GTK 3 draws at the next whole one and
+// the compositor shrinks the picture, so the true scale is the output's mode over its layout size.
+MonitorScale monitor_scale(GdkMonitor* monitor, const GdkRectangle& bounds,
                            const std::vector<OutputMode>& outputs) {
   const std::string_view make = text_or_empty(gdk_monitor_get_manufacturer(monitor));
   const std::string_view model = text_or_empty(gdk_monitor_get_model(monitor));
-  const bool in_device_pixels = std::ranges::any_of(outputs, [&](const OutputMode& output) {
-    return output.make == make && output.model == model && output.width == bounds.width &&
-           output.height == bounds.height;
-  });
-  return in_device_pixels ? 1 : gdk_monitor_get_scale_factor(monitor);
+  const double whole = gdk_monitor_get_scale_factor(monitor);
+  const auto same_place = [&](const GdkRectangle& place) {
+    return place.x == bounds.x && place.y == bounds.y && place.width == bounds.width &&
+           place.height == bounds.height;
+  };
+  for (const OutputMode& output : outputs) {
+    if (output.make != make || output.model != model) continue;
+    if (output.logical.has_value()) {
+      if (!same_place(*output.logical)) continue;
+      if (output.width == bounds.width && output.height == bounds.height) {
+        return {.unit = 1, .scale = whole};
+      }
+      const double ratio = nearest_scale_step(static_cast<double>(output.width) / bounds.width);
+      return {.unit = ratio, .scale = ratio};
+    }
+    // A compositor without xdg-output: a monitor as large as its output's mode is already in
+    // device pixels.
+    if (output.width == bounds.width && output.height == bounds.height) {
+      return {.unit = 1, .scale = whole};
+    }
+  }
+  return {.unit = whole, .scale = whole};
+}
+
+MonitorScale monitor_scale(GdkMonitor* monitor, const std::vector<OutputMode>& outputs) {
+  GdkRectangle bounds{};
+  gdk_monitor_get_geometry(monitor, &bounds);
+  return monitor_scale(monitor, bounds, outputs);
+}
+
+// Device pixels per GTK unit of `widget`'s window: the scale of the monitor it is on.
+double window_scale(GtkWidget* widget) {
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  GdkWindow* native = gtk_widget_get_window(widget);
+  GdkMonitor* monitor =
+      native == nullptr ? nullptr : gdk_display_get_monitor_at_window(display, native);
+  if (monitor == nullptr) return gtk_widget_get_scale_factor(widget);
+  return monitor_scale(monitor, wayland_output_modes(display)).scale;
 }
 
 }  // namespace
@@ -77,7 +126,7 @@ WindowState AppWindow::state() const {
   WindowState state;
   if (window_ == nullptr) return state;
   GtkWidget* widget = GTK_WIDGET(window_);
-  const int scale = gtk_widget_get_scale_factor(widget);
+  const double scale = window_scale(widget);
   const char* title = gtk_window_get_title(window_);
   state.title = title == nullptr ? "" : title;
   state.theme = desktop_theme(widget);
@@ -143,15 +192,15 @@ Screen AppWindow::screen() const {
     GdkRectangle work_area{};
     gdk_monitor_get_geometry(monitor, &bounds);
     gdk_monitor_get_workarea(monitor, &work_area);
-    const int unit = device_pixels_per_unit(monitor, bounds, outputs);
+    const MonitorScale scale = monitor_scale(monitor, bounds, outputs);
     const char* model = gdk_monitor_get_model(monitor);
     if (monitor == primary) screen.primary = screen.monitors.size();
     if (monitor == current) screen.current = screen.monitors.size();
     screen.monitors.push_back(
         Monitor{.name = model == nullptr ? std::nullopt : std::optional<std::string>(model),
-                .bounds = physical(bounds, unit),
-                .work_area = physical(work_area, unit),
-                .scale_factor = static_cast<double>(gdk_monitor_get_scale_factor(monitor))});
+                .bounds = physical(bounds, scale.unit),
+                .work_area = physical(work_area, scale.unit),
+                .scale_factor = scale.scale});
   }
   if (GdkSeat* seat = gdk_display_get_default_seat(display)) {
     if (GdkDevice* pointer = gdk_seat_get_pointer(seat)) {
