@@ -2,7 +2,7 @@
 // person sees it: the page's place and size read off screenshots, the real pointer dragging the
 // drag region and the frame's edge, the reads the page gets, a second start from a launcher, and
 // the first frames on a dark desktop. Sizes on the screen are physical: the logical ones times the
-// desktop's scale.
+// desktop's scale (on a nested desktop that draws its screen smaller, times the scale it draws at).
 // The tests share one app and run in the order written: the second start finds the window at the
 // 800x600 the resize left, and the dark desktop's test, which starts the app again, comes last.
 import assert from "node:assert/strict";
@@ -24,7 +24,19 @@ let session;
 let desktop;
 let page;
 let app;
+// Screenshot pixels per CSS pixel, and the reads' physical pixels per CSS pixel.
 let s;
+let r;
+// A length of a screenshot as the reads give it, and one of the reads as a screenshot shows it.
+const asRead = (length) => (length * r) / s;
+const asShown = (length) => (length * s) / r;
+// A desktop that draws its screen smaller than its framebuffer blends the edges of a window that
+// lies half a pixel off its grid: lengths on its screenshots may be a pixel off.
+let slack = 0;
+const near = (a, b) => Math.abs(a - b) <= slack;
+const nearBox = (a, b) => a !== null && b !== null && ["x", "y", "width", "height"].every((key) => !(key in b) || near(a[key], b[key]));
+const assertNear = (actual, expected, what) =>
+  assert.ok(nearBox(actual, expected), `${what}: ${JSON.stringify(actual)}, not ${JSON.stringify(expected)}`);
 // The app's page: the driver, or after `darkPage` is set, that page.
 let darkPage = null;
 
@@ -98,25 +110,26 @@ async function drag(box, from, by, done, inside = from) {
 before(async () => {
   session = await startSession({ desktop: desktopName });
   desktop = session.desktop;
-  s = desktop.scale;
+  s = desktop.drawnScale ?? desktop.scale;
+  r = desktop.scale;
+  if (desktop.drawnScale !== undefined) slack = 1;
   const driver = await readFile(path.join(pagesDir, "driver.html"));
   ({ page } = await session.drive({ "/index.html": () => ["text/html", darkPage ?? driver] }));
   app = session.launch();
   await page.ready();
   await page.run(markers);
-  await until("the page on the screen", async () => (await pageBox())?.width === 940 * s, 20000);
+  await until("the page on the screen", async () => near((await pageBox())?.width, 940 * s), 20000);
 });
 
 after(() => session?.stop());
 
 test("the page starts at the top of the visible window, at 940x680, and the window's reads say so", async () => {
   const box = await pageBox();
-  assert.deepEqual({ width: box.width, height: box.height }, { width: 940 * s, height: 680 * s });
-  const bar = await barBox();
-  assert.deepEqual({ y: bar.y, height: bar.height }, { y: box.y, height: 48 * s });
+  assertNear(box, { width: 940 * s, height: 680 * s }, "the page");
+  assertNear(await barBox(), { y: box.y, height: 48 * s }, "the drag region");
 
   // No band, no shadow margins: the visible window is the page.
-  const size = { width: 940 * s, height: 680 * s };
+  const size = { width: 940 * r, height: 680 * r };
   assert.deepEqual(await read("window.inner_size"), size);
   assert.deepEqual(await read("window.outer_size"), size);
 
@@ -146,7 +159,7 @@ test("the current monitor is the desktop's output, in the same pixels as the win
   const monitor = await read("window.current_monitor");
   // No panel here: the work area is the whole output.
   assert.deepEqual({ size: monitor.size, workArea: monitor.workArea.size, scale: monitor.scaleFactor },
-    { size: desktop.size, workArea: desktop.size, scale: s });
+    { size: desktop.size, workArea: desktop.size, scale: r });
 });
 
 test("the real pointer moves the window by its drag region", async () => {
@@ -161,10 +174,10 @@ test("the real pointer moves the window by its drag region", async () => {
   let now;
   await drag(start, from, by, (released) => {
     const target = { ...start, x: start.x + released.x - from.x - lost.x, y: start.y + released.y - from.y - lost.y };
-    return until(`the page at ${JSON.stringify(target)} (from ${JSON.stringify(start)})`, async () => same((now = await pageBox()), target));
+    return until(`the page at ${JSON.stringify(target)} (from ${JSON.stringify(start)})`, async () => nearBox((now = await pageBox()), target));
   }).catch((error) => assert.fail(`${error.message}: at ${JSON.stringify(now)}`));
   // Still there once let go.
-  assert.deepEqual(await pageBox(), now);
+  assertNear(await pageBox(), now, "the page let go");
 });
 
 test("the frame's lower-right edge resizes the window, and the page stops at 800x600", async () => {
@@ -174,12 +187,12 @@ test("the frame's lower-right edge resizes the window, and the page stops at 800
   const corner = { x: start.x + start.width + into, y: start.y + start.height + into };
   const atMinimum = () => until("the page at its minimum", async () => {
     const now = await pageBox();
-    return now.width === 800 * s && now.height === 600 * s ? now : null;
+    return near(now.width, 800 * s) && near(now.height, 600 * s) ? now : null;
   });
   await drag(start, corner, { x: -600, y: -600 }, atMinimum, { x: corner.x - 12 * s, y: corner.y - 12 * s });
   await atMinimum();
-  assert.deepEqual(await read("window.inner_size"), { width: 800 * s, height: 600 * s });
-  assert.deepEqual(await read("window.outer_size"), { width: 800 * s, height: 600 * s });
+  assert.deepEqual(await read("window.inner_size"), { width: 800 * r, height: 600 * r });
+  assert.deepEqual(await read("window.outer_size"), { width: 800 * r, height: 600 * r });
 });
 
 test("a double click on the drag region maximises the window with no band, and another restores it", { skip: desktops[desktopName].noMaximize }, async () => {
@@ -192,16 +205,18 @@ test("a double click on the drag region maximises the window with no band, and a
   // Side to side and down to the bottom; a panel may hold the top.
   const full = await until("the maximised page", async () => {
     const box = await pageBox();
-    return box.x === 0 && box.width === desktop.size.width && box.y + box.height === desktop.size.height ? box : null;
+    return nearBox(box, { x: 0, width: asShown(desktop.size.width) }) && near(box.y + box.height, asShown(desktop.size.height)) ? box : null;
   });
-  assert.equal((await barBox()).y, full.y);
+  assertNear(await barBox(), { y: full.y }, "the maximised drag region");
   assert.equal(await read("window.is_maximized"), true);
-  assert.deepEqual(await read("window.outer_size"), { width: full.width, height: full.height });
+  const maximized = await read("window.outer_size");
+  assertNear({ width: asShown(maximized.width), height: asShown(maximized.height) },
+    { width: full.width, height: full.height }, "the maximised read");
   // As a person would, once the maximised page has settled.
   await pause(500);
   await doubleClick(full);
   let now;
-  await until("the restored page", async () => same((now = await pageBox()), start))
+  await until("the restored page", async () => nearBox((now = await pageBox()), start))
     .catch((error) => assert.fail(`${error.message}: at ${JSON.stringify(now)}, not ${JSON.stringify(start)}`));
   assert.equal(await read("window.is_maximized"), false);
 });
@@ -240,9 +255,9 @@ test("a second start from a launcher brings the minimised window back, in front 
     const back = await until("the window back in front", async () => {
       const shot = await screenshot(session);
       const box = (seen = boxOf(shot, (p) => isPage(p) || isBar(p)));
-      return box?.width === 800 * s && isPage(shot.pixel(box.x + box.width / 2, box.y + box.height / 2)) ? box : null;
+      return near(box?.width, 800 * s) && isPage(shot.pixel(box.x + Math.floor(box.width / 2), box.y + Math.floor(box.height / 2))) ? box : null;
     }).catch((error) => assert.fail(`${error.message}: the page at ${JSON.stringify(seen)}`));
-    assert.equal(back.height, 600 * s);
+    assertNear(back, { height: 600 * s }, "the window back");
     await until("the window focused", async () => (await read("window.is_focused")) === true);
   } finally {
     if (launcher.exitCode === null) {
@@ -274,7 +289,7 @@ test("on a dark desktop no light frame shows before the dark page", async () => 
   await mkdir(path.join(config, "gtk-3.0"));
   await writeFile(path.join(config, "gtk-3.0", "settings.ini"), "[Settings]\ngtk-application-prefer-dark-theme=1\n");
   // The pointer's arrow, which is light, out of the way.
-  await xdotool("mousemove", 2, desktop.size.height - 2);
+  await xdotool("mousemove", 2, asShown(desktop.size.height) - 2);
   app = session.keep(launch(appPath, { ...session.env, XDG_CONFIG_HOME: config }));
   const light = ({ r, g, b }) => r > 190 && g > 190 && b > 190;
   const isDark = ({ r, g, b }) => r === 0x0c && g === 0x0f && b === 0x14;
@@ -294,7 +309,7 @@ test("on a dark desktop no light frame shows before the dark page", async () => 
   while (after > 0) {
     const shot = await screenshot(session);
     shots.push(lightPoints(shot));
-    window ??= boxOf(shot, isDark)?.width >= 800 * s ? boxOf(shot, isDark) : null;
+    window ??= boxOf(shot, isDark)?.width >= 800 * s - slack ? boxOf(shot, isDark) : null;
     if (window) after--;
     assert.ok(Date.now() < deadline, "the dark page did not show");
   }

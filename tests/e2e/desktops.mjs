@@ -1,13 +1,13 @@
 // The desktops people use, each drawn into a session's private X display, where the screen can be
 // photographed and the real pointer moved (startSession({ desktop }) in harness.mjs): GNOME's
-// compositor as a Wayland compositor (`mutter --nested`, at scale 2) and as the X11 compositing
-// window manager, KDE's kwin as the X11 compositing window manager, weston, sway (at scale 2), and
-// openbox with a compositing manager. Each start answers the app's environment and stop(), which
+// compositor as a Wayland compositor (`mutter --nested`, at scale 2 and 1.5) and as the X11
+// compositing window manager, KDE's kwin as the X11 compositing window manager, weston, sway (at
+// scale 2 and 1.5), and openbox with a compositing manager. Each start answers the app's environment and stop(), which
 // ends what it started by PID.
 import { spawn } from "node:child_process";
 import { once } from "node:events";
 import { existsSync } from "node:fs";
-import { mkdtemp, readdir, rm, writeFile } from "node:fs/promises";
+import { mkdir, mkdtemp, readdir, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
@@ -18,15 +18,16 @@ import { run, until } from "./harness.mjs";
 const output = (scale) => ({ width: 1280 * scale, height: 800 * scale });
 
 export const desktops = {
-  "mutter-wayland": {
-    scale: 2,
+  "mutter-wayland": { scale: 2, wayland: true, size: output(2), start: (xenv) => mutterWayland(xenv, 2) },
+  // A fractional scale, which GTK 3 draws at the next whole one for mutter to shrink. With its
+  // framebuffers scaled, nested mutter draws its screen into its window in its layout's units.
+  "mutter-wayland-1.5": {
+    scale: 1.5,
+    drawnScale: 1,
     wayland: true,
-    size: output(2),
-    start: (xenv) => waylandCompositor("mutter", (socket) => ["--nested", "--wayland", "--no-x11", "--sm-disable", "--wayland-display", socket], {
-      ...xenv,
-      MUTTER_DEBUG_DUMMY_MODE_SPECS: `${output(2).width}x${output(2).height}`,
-      MUTTER_DEBUG_DUMMY_MONITOR_SCALES: "2",
-    }),
+    size: output(1.5),
+    screen: output(1),
+    start: (xenv) => mutterWayland(xenv, 1.5),
   },
   "mutter-x11": { scale: 1, wayland: false, size: output(1), start: (xenv) => mutterX11(xenv) },
   // kwin puts the pointer back where the press was as a move starts, so that the window does not
@@ -56,21 +57,26 @@ export const desktops = {
   // A tiling compositor, here with its windows floating, as the other desktops' are; `tile` tiles
   // the app's window as sway does by default. It moves a window from where the move began, and
   // gives a client-side frame's margins no input, so the window has edges of its own.
-  sway: {
-    scale: 2,
+  sway: swayAt(2),
+  "sway-1.5": swayAt(1.5),
+};
+
+function swayAt(scale) {
+  return {
+    scale,
     wayland: true,
-    size: output(2),
+    size: output(scale),
     movesFromMoveStart: true,
     ownEdges: true,
-    start: (xenv) => sway(xenv),
+    start: (xenv) => sway(xenv, scale),
     tile: (session, pid) => run("swaymsg", [`[pid=${pid}]`, "floating", "disable"], session.env),
     close: (session, pid) => run("swaymsg", [`[pid=${pid}]`, "kill"], session.env),
     noMinimize: "sway has no minimised windows",
     // sway 1.7 focuses an activated floating window but leaves it where it is in the stack.
     focusesWithoutRaising: true,
     noMaximize: "sway has no maximised windows",
-  },
-};
+  };
+}
 
 // `child` with what it writes kept for the error when it ends early; stop() ends it by its PID.
 function watched(child, program) {
@@ -105,10 +111,11 @@ async function startedOrStopped(compositor, what, ready, cleanUp = async () => {
   return stop;
 }
 
-async function waylandCompositor(program, args, env) {
+// `ownEnv` is the compositor's alone; the app gets `env`.
+async function waylandCompositor(program, args, env, ownEnv = {}) {
   const runtime = await mkdtemp(path.join(tmpdir(), "orvane-desktop-"));
   const socket = `orvane-${program}-${process.pid}`;
-  const child = spawn(program, args(socket), { env: { ...env, XDG_RUNTIME_DIR: runtime }, stdio: ["ignore", "pipe", "pipe"] });
+  const child = spawn(program, args(socket), { env: { ...env, ...ownEnv, XDG_RUNTIME_DIR: runtime }, stdio: ["ignore", "pipe", "pipe"] });
   const stop = await startedOrStopped(watched(child, program), `${program}'s socket`,
     () => existsSync(path.join(runtime, socket)), () => rm(runtime, { recursive: true, force: true }));
   const appEnv = { ...env, XDG_RUNTIME_DIR: runtime, WAYLAND_DISPLAY: socket, GDK_BACKEND: "wayland" };
@@ -116,19 +123,46 @@ async function waylandCompositor(program, args, env) {
   return { env: appEnv, stop };
 }
 
+// mutter nested, its one output at `scale`, with settings of its own. It scales at fractions only
+// with its framebuffers scaled, an experimental feature; at whole scales it scales nothing and
+// lays out its screen in device pixels.
+async function mutterWayland(xenv, scale) {
+  const settings = await mkdtemp(path.join(tmpdir(), "orvane-mutter-"));
+  const features = Number.isInteger(scale) ? "" : "'scale-monitor-framebuffer'";
+  await mkdir(path.join(settings, "glib-2.0", "settings"), { recursive: true });
+  await writeFile(path.join(settings, "glib-2.0", "settings", "keyfile"),
+    `[org/gnome/mutter]\nexperimental-features=[${features}]\n`);
+  const removeSettings = () => rm(settings, { recursive: true, force: true });
+  const compositor = await waylandCompositor("mutter", (socket) => ["--nested", "--wayland", "--no-x11", "--sm-disable", "--wayland-display", socket], {
+    ...xenv,
+    MUTTER_DEBUG_DUMMY_MODE_SPECS: `${output(scale).width}x${output(scale).height}`,
+    MUTTER_DEBUG_DUMMY_MONITOR_SCALES: String(scale),
+  }, { GSETTINGS_BACKEND: "keyfile", XDG_CONFIG_HOME: settings }).catch(async (error) => {
+    await removeSettings();
+    throw error;
+  });
+  return {
+    env: compositor.env,
+    stop: async () => {
+      await compositor.stop();
+      await removeSettings();
+    },
+  };
+}
+
 // sway's own background would be dark grey: black, as the other desktops'. An activated window it
 // would only mark urgent; told to, it focuses it.
-const swayConfig = `
-output * resolution ${output(2).width}x${output(2).height} scale 2 background #000000 solid_color
+const swayConfig = (scale) => `
+output * resolution ${output(scale).width}x${output(scale).height} scale ${scale} background #000000 solid_color
 for_window [title=".*"] floating enable
 focus_on_window_activation focus
 xwayland disable
 `;
 
-async function sway(xenv) {
+async function sway(xenv, scale) {
   const runtime = await mkdtemp(path.join(tmpdir(), "orvane-desktop-"));
   const config = path.join(runtime, "config");
-  await writeFile(config, swayConfig);
+  await writeFile(config, swayConfig(scale));
   const env = { ...xenv, XDG_RUNTIME_DIR: runtime, WLR_BACKENDS: "x11", WLR_RENDERER: "pixman", WLR_X11_OUTPUTS: "1" };
   // sway refuses to start as root: as root, it runs as nobody in a user namespace of its own.
   const command = process.getuid() === 0
