@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "desktop_theme.hpp"
+#include "monitor_pixels.hpp"
 #include "sway.hpp"
 #include "wayland_outputs.hpp"
 #include "window.hpp"
@@ -58,56 +59,12 @@ std::string_view text_or_empty(const char* text) {
   return text == nullptr ? "" : text;
 }
 
-// How a monitor's device pixels relate to GDK's units.
-struct MonitorScale {
-  double unit = 1;   // device pixels per unit of the monitor's place and size
-  double scale = 1;  // device pixels per unit of a window on it: the monitor's true scale
-};
-
-// Compositors scale by multiples of 1/120 (the fractional-scale protocol's step); a layout size
-// rounded to whole pixels comes back to it.
-double nearest_scale_step(double ratio) {
-  constexpr double kSteps = 120;
-  return std::round(ratio * kSteps) / kSteps;
-}
-
-// On Wayland GDK takes a monitor's place and size from the compositor's layout, whose pixels are
-// logical where the compositor scales its clients (wlroots, weston, mutter told to scale
-// framebuffers) and device pixels where it does not (mutter otherwise), and calls them logical
-// either way. GDK's own scale is whole: at a fractional scale GTK 3 draws at the next whole one and
-// the compositor shrinks the picture, so the true scale is the output's mode over its layout size.
-MonitorScale monitor_scale(GdkMonitor* monitor, const GdkRectangle& bounds,
-                           const std::vector<OutputMode>& outputs) {
-  const std::string_view make = text_or_empty(gdk_monitor_get_manufacturer(monitor));
-  const std::string_view model = text_or_empty(gdk_monitor_get_model(monitor));
-  const double whole = gdk_monitor_get_scale_factor(monitor);
-  const auto same_place = [&](const GdkRectangle& place) {
-    return place.x == bounds.x && place.y == bounds.y && place.width == bounds.width &&
-           place.height == bounds.height;
-  };
-  for (const OutputMode& output : outputs) {
-    if (output.make != make || output.model != model) continue;
-    if (output.logical.has_value()) {
-      if (!same_place(*output.logical)) continue;
-      if (output.width == bounds.width && output.height == bounds.height) {
-        return {.unit = 1, .scale = whole};
-      }
-      const double ratio = nearest_scale_step(static_cast<double>(output.width) / bounds.width);
-      return {.unit = ratio, .scale = ratio};
-    }
-    // A compositor without xdg-output: a monitor as large as its output's mode is already in
-    // device pixels.
-    if (output.width == bounds.width && output.height == bounds.height) {
-      return {.unit = 1, .scale = whole};
-    }
-  }
-  return {.unit = whole, .scale = whole};
-}
-
-MonitorScale monitor_scale(GdkMonitor* monitor, const std::vector<OutputMode>& outputs) {
-  GdkRectangle bounds{};
-  gdk_monitor_get_geometry(monitor, &bounds);
-  return monitor_scale(monitor, bounds, outputs);
+MonitorInLayout in_layout(GdkMonitor* monitor) {
+  MonitorInLayout described{.make = text_or_empty(gdk_monitor_get_manufacturer(monitor)),
+                            .model = text_or_empty(gdk_monitor_get_model(monitor)),
+                            .whole_scale = gdk_monitor_get_scale_factor(monitor)};
+  gdk_monitor_get_geometry(monitor, &described.bounds);
+  return described;
 }
 
 // Device pixels per GTK unit of `widget`'s window: the scale of the monitor it is on.
@@ -117,7 +74,7 @@ double window_scale(GtkWidget* widget) {
   GdkMonitor* monitor =
       native == nullptr ? nullptr : gdk_display_get_monitor_at_window(display, native);
   if (monitor == nullptr) return gtk_widget_get_scale_factor(widget);
-  return monitor_scale(monitor, wayland_output_modes(display)).scale;
+  return MonitorPixels::of(in_layout(monitor), wayland_output_modes(display)).scale();
 }
 
 }  // namespace
@@ -188,19 +145,18 @@ Screen AppWindow::screen() const {
   const int count = gdk_display_get_n_monitors(display);
   for (int index = 0; index < count; ++index) {
     GdkMonitor* monitor = gdk_display_get_monitor(display, index);
-    GdkRectangle bounds{};
+    const MonitorInLayout described = in_layout(monitor);
     GdkRectangle work_area{};
-    gdk_monitor_get_geometry(monitor, &bounds);
     gdk_monitor_get_workarea(monitor, &work_area);
-    const MonitorScale scale = monitor_scale(monitor, bounds, outputs);
+    const MonitorPixels pixels = MonitorPixels::of(described, outputs);
     const char* model = gdk_monitor_get_model(monitor);
     if (monitor == primary) screen.primary = screen.monitors.size();
     if (monitor == current) screen.current = screen.monitors.size();
     screen.monitors.push_back(
         Monitor{.name = model == nullptr ? std::nullopt : std::optional<std::string>(model),
-                .bounds = physical(bounds, scale.unit),
-                .work_area = physical(work_area, scale.unit),
-                .scale_factor = scale.scale});
+                .bounds = pixels.device(described.bounds),
+                .work_area = pixels.device(work_area),
+                .scale_factor = pixels.scale()});
   }
   if (GdkSeat* seat = gdk_display_get_default_seat(display)) {
     if (GdkDevice* pointer = gdk_seat_get_pointer(seat)) {
