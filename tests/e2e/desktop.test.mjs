@@ -132,6 +132,7 @@ test("the page starts at the top of the visible window, at 940x680, and the wind
   const size = { width: 940 * r, height: 680 * r };
   assert.deepEqual(await read("window.inner_size"), size);
   assert.deepEqual(await read("window.outer_size"), size);
+  assert.equal(await read("window.scale_factor"), r);
 
   if (desktop.wayland) {
     for (const command of ["window.inner_position", "window.outer_position", "window.cursor_position", "window.is_minimized"]) {
