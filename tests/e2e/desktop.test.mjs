@@ -26,10 +26,9 @@ let page;
 let app;
 // Screenshot pixels per CSS pixel, and the reads' physical pixels per CSS pixel.
 let s;
-let r;
-// A length of a screenshot as the reads give it, and one of the reads as a screenshot shows it.
-const asRead = (length) => (length * r) / s;
-const asShown = (length) => (length * s) / r;
+let readScale;
+// A length of the reads as a screenshot shows it.
+const asShown = (length) => (length * s) / readScale;
 // A desktop that draws its screen smaller than its framebuffer blends the edges of a window that
 // lies half a pixel off its grid: lengths on its screenshots may be a pixel off.
 let slack = 0;
@@ -111,7 +110,7 @@ before(async () => {
   session = await startSession({ desktop: desktopName });
   desktop = session.desktop;
   s = desktop.drawnScale ?? desktop.scale;
-  r = desktop.scale;
+  readScale = desktop.scale;
   if (desktop.drawnScale !== undefined) slack = 1;
   const driver = await readFile(path.join(pagesDir, "driver.html"));
   ({ page } = await session.drive({ "/index.html": () => ["text/html", darkPage ?? driver] }));
@@ -129,10 +128,10 @@ test("the page starts at the top of the visible window, at 940x680, and the wind
   assertNear(await barBox(), { y: box.y, height: 48 * s }, "the drag region");
 
   // No band, no shadow margins: the visible window is the page.
-  const size = { width: 940 * r, height: 680 * r };
+  const size = { width: 940 * readScale, height: 680 * readScale };
   assert.deepEqual(await read("window.inner_size"), size);
   assert.deepEqual(await read("window.outer_size"), size);
-  assert.equal(await read("window.scale_factor"), r);
+  assert.equal(await read("window.scale_factor"), readScale);
 
   if (desktop.wayland) {
     for (const command of ["window.inner_position", "window.outer_position", "window.cursor_position", "window.is_minimized"]) {
@@ -160,7 +159,7 @@ test("the current monitor is the desktop's output, in the same pixels as the win
   const monitor = await read("window.current_monitor");
   // No panel here: the work area is the whole output.
   assert.deepEqual({ size: monitor.size, workArea: monitor.workArea.size, scale: monitor.scaleFactor },
-    { size: desktop.size, workArea: desktop.size, scale: r });
+    { size: desktop.size, workArea: desktop.size, scale: readScale });
 });
 
 test("the real pointer moves the window by its drag region", async () => {
@@ -192,8 +191,8 @@ test("the frame's lower-right edge resizes the window, and the page stops at 800
   });
   await drag(start, corner, { x: -600, y: -600 }, atMinimum, { x: corner.x - 12 * s, y: corner.y - 12 * s });
   await atMinimum();
-  assert.deepEqual(await read("window.inner_size"), { width: 800 * r, height: 600 * r });
-  assert.deepEqual(await read("window.outer_size"), { width: 800 * r, height: 600 * r });
+  assert.deepEqual(await read("window.inner_size"), { width: 800 * readScale, height: 600 * readScale });
+  assert.deepEqual(await read("window.outer_size"), { width: 800 * readScale, height: 600 * readScale });
 });
 
 test("a double click on the drag region maximises the window with no band, and another restores it", { skip: desktops[desktopName].noMaximize }, async () => {
