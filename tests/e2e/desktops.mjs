@@ -1,8 +1,8 @@
 // The desktops people use, each drawn into a session's private X display, where the screen can be
 // photographed and the real pointer moved (startSession({ desktop }) in harness.mjs): GNOME's
-// compositor as a Wayland compositor (`mutter --nested`, at scale 2) and as the X11 compositing
-// window manager, KDE's kwin as the X11 compositing window manager, weston, sway (at scale 2), and
-// openbox with a compositing manager. Each start answers the app's environment and stop(), which
+// compositor as a Wayland compositor (`mutter --nested`, at scale 2, and on two monitors) and as
+// the X11 compositing window manager, KDE's kwin as a Wayland compositor and as the X11 compositing
+// window manager, weston, sway (at scale 2), and openbox with a compositing manager. Each start answers the app's environment and stop(), which
 // ends what it started by PID.
 import { spawn } from "node:child_process";
 import { once } from "node:events";
@@ -17,6 +17,15 @@ import { run, until } from "./harness.mjs";
 // is a row taller, see below); in physical pixels, the logical ones times the scale.
 const output = (scale) => ({ width: 1280 * scale, height: 800 * scale });
 
+// Where mutter puts a new window when no other is in its way, on the monitor holding the pointer
+// (`monitor`: its place and size; nested, mutter keeps the monitor it first found the pointer on): it tiles windows of that size across the monitor, a pixel
+// apart, and centres the tiles, the room they leave split evenly left and right and a third of it
+// above. The window is its frame, which is the visible window.
+const mutterPlacement = (monitor, window) => ({
+  x: monitor.x + Math.floor((monitor.width % (window.width + 1)) / 2),
+  y: monitor.y + Math.floor((monitor.height % (window.height + 1)) / 3),
+});
+
 export const desktops = {
   "mutter-wayland": {
     scale: 2,
@@ -28,10 +37,36 @@ export const desktops = {
       MUTTER_DEBUG_DUMMY_MONITOR_SCALES: "2",
     }),
   },
+  // Two monitors side by side, the primary on the left.
+  "mutter-two-monitors": {
+    scale: 1,
+    wayland: true,
+    size: output(1),
+    screen: { width: 2 * output(1).width, height: output(1).height },
+    monitors: [{ x: 0, y: 0 }, { x: output(1).width, y: 0 }],
+    placement: mutterPlacement,
+    start: (xenv) => waylandCompositor("mutter", (socket) => ["--nested", "--wayland", "--no-x11", "--sm-disable", "--wayland-display", socket], {
+      ...xenv,
+      MUTTER_DEBUG_NUM_DUMMY_MONITORS: "2",
+      MUTTER_DEBUG_DUMMY_MODE_SPECS: `${output(1).width}x${output(1).height}`,
+    }),
+  },
   "mutter-x11": { scale: 1, wayland: false, size: output(1), start: (xenv) => mutterX11(xenv) },
   // kwin puts the pointer back where the press was as a move starts, so that the window does not
   // jump: the pointer's later steps move it from there.
   "kwin-x11": { scale: 1, wayland: false, size: output(1), start: (xenv) => kwinX11(xenv) },
+  // kwin centres a new window on its monitor, and moves a window from where the move began.
+  "kwin-wayland": {
+    scale: 1,
+    wayland: true,
+    size: output(1),
+    placement: (monitor, window) => ({
+      x: monitor.x + Math.floor((monitor.width - window.width) / 2),
+      y: monitor.y + Math.floor((monitor.height - window.height) / 2),
+    }),
+    movesFromMoveStart: true,
+    start: (xenv) => kwinWayland(xenv),
+  },
   // weston's X11 backend follows the pointer only once it has seen it enter its window, and under
   // load it can miss the entry as it starts; a screen one row taller than the output leaves room
   // to bring the pointer in again.
@@ -105,15 +140,33 @@ async function startedOrStopped(compositor, what, ready, cleanUp = async () => {
   return stop;
 }
 
-async function waylandCompositor(program, args, env) {
+// `ownEnv(runtime)` is added to the compositor's environment only; `command` wraps its command line.
+async function waylandCompositor(program, args, env, { ownEnv = () => ({}), command = (line) => line } = {}) {
   const runtime = await mkdtemp(path.join(tmpdir(), "orvane-desktop-"));
   const socket = `orvane-${program}-${process.pid}`;
-  const child = spawn(program, args(socket), { env: { ...env, XDG_RUNTIME_DIR: runtime }, stdio: ["ignore", "pipe", "pipe"] });
+  const child = spawn(...command([program, args(socket)]), {
+    env: { ...env, XDG_RUNTIME_DIR: runtime, ...ownEnv(runtime) },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
   const stop = await startedOrStopped(watched(child, program), `${program}'s socket`,
     () => existsSync(path.join(runtime, socket)), () => rm(runtime, { recursive: true, force: true }));
   const appEnv = { ...env, XDG_RUNTIME_DIR: runtime, WAYLAND_DISPLAY: socket, GDK_BACKEND: "wayland" };
   delete appEnv.DISPLAY;
   return { env: appEnv, stop };
+}
+
+// kwin in a window of the X display, with a home of its own for the settings it writes. The
+// program carries a file capability (CAP_SYS_RESOURCE) that a container's bounding set may lack,
+// and then it cannot be started at all; in a user namespace of its own, as the same user, it has
+// every capability of that namespace.
+function kwinWayland(xenv) {
+  return waylandCompositor("kwin_wayland", (socket) => [
+    "--x11-display", xenv.DISPLAY, "--socket", socket, "--width", String(output(1).width), "--height", String(output(1).height),
+    "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities",
+  ], xenv, {
+    ownEnv: (runtime) => ({ HOME: runtime, XDG_CONFIG_HOME: path.join(runtime, "config"), XDG_CACHE_HOME: path.join(runtime, "cache"), XDG_DATA_HOME: path.join(runtime, "data") }),
+    command: ([program, args]) => ["unshare", ["--user", "--map-current-user", program, ...args]],
+  });
 }
 
 // sway's own background would be dark grey: black, as the other desktops'. An activated window it
