@@ -122,6 +122,19 @@ test("the page starts at the top of the visible window, at 940x680, and the wind
   assert.deepEqual({ width: box.width, height: box.height }, { width: 940 * s, height: 680 * s });
   const bar = await barBox();
   assert.deepEqual({ y: bar.y, height: bar.height }, { y: box.y, height: 48 * s });
+  // Where the desktop draws frames of its own for windows that draw none, no title bar of its sits
+  // above the page: the desktop's dark background does.
+  if (desktop.framesOfItsOwn) {
+    const shot = await screenshot(session);
+    const lit = [];
+    for (let y = Math.max(0, box.y - 40 * s); y < box.y; y++) {
+      for (let x = box.x; x < box.x + box.width; x += 4) {
+        const { r, g, b } = shot.pixel(x, y);
+        if (r + g + b > 120) lit.push({ x, y });
+      }
+    }
+    assert.deepEqual(lit.slice(0, 5), [], "a frame above the page");
+  }
   // Where the desktop places a new window itself, there.
   if (desktop.placement) assert.deepEqual({ x: box.x, y: box.y }, desktop.placement({ ...layout[0], ...desktop.size }, box));
 

@@ -55,11 +55,13 @@ export const desktops = {
   // kwin puts the pointer back where the press was as a move starts, so that the window does not
   // jump: the pointer's later steps move it from there.
   "kwin-x11": { scale: 1, wayland: false, size: output(1), start: (xenv) => kwinX11(xenv) },
-  // kwin centres a new window on its monitor, and moves a window from where the move began.
+  // kwin centres a new window on its monitor, and moves a window from where the move began. It
+  // draws frames of its own (Breeze's) for windows that do not say they draw theirs.
   "kwin-wayland": {
     scale: 1,
     wayland: true,
     size: output(1),
+    framesOfItsOwn: true,
     placement: (monitor, window) => ({
       x: monitor.x + Math.floor((monitor.width - window.width) / 2),
       y: monitor.y + Math.floor((monitor.height - window.height) / 2),
