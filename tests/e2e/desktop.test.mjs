@@ -222,8 +222,13 @@ test("the frame's lower-right edge resizes the window, and the page stops at 800
 test("dragged onto the second monitor, the window's monitor reads follow it there", { skip: !desktops[desktopName].monitors && "one monitor" }, async () => {
   const start = await pageBox();
   const second = layout[1];
-  // Into the middle of the second monitor, clear of its edges, which hold a moved window back.
-  const by = { x: second.x + (desktop.size.width - start.width) / 2 - start.x, y: second.y + (desktop.size.height - start.height) / 2 - start.y };
+  // Into the middle of the second monitor, clear of its edges, which hold a moved window back; a
+  // desktop that moves the window from where the move began leaves out the first of four steps.
+  const travel = (distance) => (desktop.movesFromMoveStart ? Math.round((distance * 4) / 3) : distance);
+  const by = {
+    x: travel(second.x + (desktop.size.width - start.width) / 2 - start.x),
+    y: travel(second.y + (desktop.size.height - start.height) / 2 - start.y),
+  };
   assert.deepEqual(monitorOf(await moveBy(by)), second);
   const current = await until("the current monitor the second", async () => {
     const monitor = await read("window.current_monitor");

@@ -55,19 +55,22 @@ export const desktops = {
   // kwin puts the pointer back where the press was as a move starts, so that the window does not
   // jump: the pointer's later steps move it from there.
   "kwin-x11": { scale: 1, wayland: false, size: output(1), start: (xenv) => kwinX11(xenv) },
-  // kwin centres a new window on its monitor, and moves a window from where the move began. It
-  // draws frames of its own (Breeze's) for windows that do not say they draw theirs.
+  // On two monitors side by side. kwin centres a new window on the monitor holding the pointer,
+  // and moves a window from where the move began. It draws frames of its own (Breeze's) for
+  // windows that do not say they draw theirs.
   "kwin-wayland": {
     scale: 1,
     wayland: true,
     size: output(1),
+    screen: { width: 2 * output(1).width, height: output(1).height },
+    monitors: [{ x: 0, y: 0 }, { x: output(1).width, y: 0 }],
     framesOfItsOwn: true,
     placement: (monitor, window) => ({
       x: monitor.x + Math.floor((monitor.width - window.width) / 2),
       y: monitor.y + Math.floor((monitor.height - window.height) / 2),
     }),
     movesFromMoveStart: true,
-    start: (xenv) => kwinWayland(xenv),
+    start: (xenv) => kwinWayland(xenv, 2),
   },
   // weston's X11 backend follows the pointer only once it has seen it enter its window, and under
   // load it can miss the entry as it starts; a screen one row taller than the output leaves room
@@ -157,18 +160,34 @@ async function waylandCompositor(program, args, env, { ownEnv = () => ({}), comm
   return { env: appEnv, stop };
 }
 
-// kwin in a window of the X display, with a home of its own for the settings it writes. The
-// program carries a file capability (CAP_SYS_RESOURCE) that a container's bounding set may lack,
-// and then it cannot be started at all; in a user namespace of its own, as the same user, it has
-// every capability of that namespace.
-function kwinWayland(xenv) {
-  return waylandCompositor("kwin_wayland", (socket) => [
+// kwin with `outputs` outputs side by side, each a window of the X display, with a home of its own
+// for the settings it writes. The program carries a file capability (CAP_SYS_RESOURCE) that a
+// container's bounding set may lack, and then it cannot be started at all; in a user namespace of
+// its own, as the same user, it has every capability of that namespace.
+async function kwinWayland(xenv, outputs) {
+  const compositor = await waylandCompositor("kwin_wayland", (socket) => [
     "--x11-display", xenv.DISPLAY, "--socket", socket, "--width", String(output(1).width), "--height", String(output(1).height),
-    "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities",
+    "--output-count", String(outputs), "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities",
   ], xenv, {
     ownEnv: (runtime) => ({ HOME: runtime, XDG_CONFIG_HOME: path.join(runtime, "config"), XDG_CACHE_HOME: path.join(runtime, "cache"), XDG_DATA_HOME: path.join(runtime, "data") }),
     command: ([program, args]) => ["unshare", ["--user", "--map-current-user", program, ...args]],
   });
+  try {
+    // kwin lays its outputs out left to right in the order it opens their windows, which it opens
+    // all at the X screen's top left: each goes where its output lies.
+    const windows = await until("kwin's output windows", async () => {
+      const tree = await run("xwininfo", ["-root", "-children"], xenv).catch(() => "");
+      const found = [...tree.matchAll(/^\s*(0x[0-9a-f]+) "KDE Wayland Compositor /gm)].map(([, id]) => Number(id)).sort((a, b) => a - b);
+      return found.length === outputs && found;
+    });
+    for (const [index, window] of windows.entries()) {
+      await run("xdotool", ["windowmove", String(window), String(index * output(1).width), "0"], xenv);
+    }
+  } catch (error) {
+    await compositor.stop();
+    throw error;
+  }
+  return compositor;
 }
 
 // sway's own background would be dark grey: black, as the other desktops'. An activated window it
