@@ -1,9 +1,9 @@
 // The desktops people use, each drawn into a session's private X display, where the screen can be
 // photographed and the real pointer moved (startSession({ desktop }) in harness.mjs): GNOME's
 // compositor as a Wayland compositor (`mutter --nested`, at scale 2, and on two monitors) and as
-// the X11 compositing window manager, KDE's kwin as a Wayland compositor and as the X11 compositing
-// window manager, weston, sway (at scale 2), and openbox with a compositing manager. Each start answers the app's environment and stop(), which
-// ends what it started by PID.
+// the X11 compositing window manager, KDE's kwin as a Wayland compositor (on two monitors) and as
+// the X11 compositing window manager, weston, sway (at scale 2), and openbox with a compositing
+// manager. Each start answers the app's environment and stop(), which ends what it started by PID.
 import { spawn } from "node:child_process";
 import { once } from "node:events";
 import { existsSync } from "node:fs";
@@ -17,10 +17,18 @@ import { run, until } from "./harness.mjs";
 // is a row taller, see below); in physical pixels, the logical ones times the scale.
 const output = (scale) => ({ width: 1280 * scale, height: 800 * scale });
 
+// Two monitors of the one output size side by side, the primary on the left, drawn into a screen
+// just as wide.
+const twoMonitors = {
+  screen: { width: 2 * output(1).width, height: output(1).height },
+  monitors: [{ x: 0, y: 0 }, { x: output(1).width, y: 0 }],
+};
+
 // Where mutter puts a new window when no other is in its way, on the monitor holding the pointer
-// (`monitor`: its place and size; nested, mutter keeps the monitor it first found the pointer on): it tiles windows of that size across the monitor, a pixel
-// apart, and centres the tiles, the room they leave split evenly left and right and a third of it
-// above. The window is its frame, which is the visible window.
+// (`monitor`: its place and size; nested, mutter keeps the monitor it first found the pointer on):
+// it tiles windows of that size across the monitor, a pixel apart, and centres the tiles, the room
+// they leave split evenly left and right and a third of it above. The window is its frame, which
+// is the visible window.
 const mutterPlacement = (monitor, window) => ({
   x: monitor.x + Math.floor((monitor.width % (window.width + 1)) / 2),
   y: monitor.y + Math.floor((monitor.height % (window.height + 1)) / 3),
@@ -37,13 +45,11 @@ export const desktops = {
       MUTTER_DEBUG_DUMMY_MONITOR_SCALES: "2",
     }),
   },
-  // Two monitors side by side, the primary on the left.
   "mutter-two-monitors": {
     scale: 1,
     wayland: true,
     size: output(1),
-    screen: { width: 2 * output(1).width, height: output(1).height },
-    monitors: [{ x: 0, y: 0 }, { x: output(1).width, y: 0 }],
+    ...twoMonitors,
     placement: mutterPlacement,
     start: (xenv) => waylandCompositor("mutter", (socket) => ["--nested", "--wayland", "--no-x11", "--sm-disable", "--wayland-display", socket], {
       ...xenv,
@@ -55,15 +61,14 @@ export const desktops = {
   // kwin puts the pointer back where the press was as a move starts, so that the window does not
   // jump: the pointer's later steps move it from there.
   "kwin-x11": { scale: 1, wayland: false, size: output(1), start: (xenv) => kwinX11(xenv) },
-  // On two monitors side by side. kwin centres a new window on the monitor holding the pointer,
-  // and moves a window from where the move began. It draws frames of its own (Breeze's) for
-  // windows that do not say they draw theirs.
+  // kwin centres a new window on the monitor holding the pointer, and moves a window from where
+  // the move began. It draws frames of its own (Breeze's) for windows that do not say they draw
+  // theirs.
   "kwin-wayland": {
     scale: 1,
     wayland: true,
     size: output(1),
-    screen: { width: 2 * output(1).width, height: output(1).height },
-    monitors: [{ x: 0, y: 0 }, { x: output(1).width, y: 0 }],
+    ...twoMonitors,
     framesOfItsOwn: true,
     placement: (monitor, window) => ({
       x: monitor.x + Math.floor((monitor.width - window.width) / 2),
