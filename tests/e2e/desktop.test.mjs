@@ -235,6 +235,7 @@ test("dragged onto the second monitor, the window's monitor reads follow it ther
     return same(monitor.position, second) ? monitor : null;
   });
   assert.deepEqual({ size: current.size, scale: current.scaleFactor }, { size: desktop.size, scale: s });
+  assert.deepEqual(await read("window.inner_size"), { width: 800 * s, height: 600 * s });
 });
 
 test("a double click on the drag region maximises the window with no band, and another restores it", { skip: desktops[desktopName].noMaximize }, async () => {
