@@ -1,8 +1,8 @@
 // The window on a desktop people use (ORVANE_DESKTOP names it, see desktops.mjs), checked as a
 // person sees it: the page's place and size read off screenshots, the real pointer dragging the
 // drag region and the frame's edge (and onto a second monitor, where there is one), the reads the
-// page gets, a second start from a launcher, and the first frames on a dark desktop. Sizes on the screen are physical: the logical ones times the
-// desktop's scale.
+// page gets, a second start from a launcher, and the first frames on a dark desktop. Sizes on the
+// screen are physical: the logical ones times the desktop's scale.
 // The tests share one app and run in the order written: the second start finds the window at the
 // 800x600 the resize left, on the monitor it was dragged onto, and the dark desktop's test, which
 // starts the app again, comes last.
