@@ -1,9 +1,10 @@
 // The desktops people use, each drawn into a session's private X display, where the screen can be
 // photographed and the real pointer moved (startSession({ desktop }) in harness.mjs): GNOME's
-// compositor as a Wayland compositor (`mutter --nested`, at scale 2 and 1.5) and as the X11
-// compositing window manager, KDE's kwin as the X11 compositing window manager, weston, sway (at
-// scale 2 and 1.5), and openbox with a compositing manager. Each start answers the app's environment and stop(), which
-// ends what it started by PID.
+// compositor as a Wayland compositor (`mutter --nested`, at scale 2 and 1.5, and on two monitors)
+// and as the X11 compositing window manager, KDE's kwin as a Wayland compositor (on two monitors)
+// and as the X11 compositing window manager, weston, sway (at scale 2 and 1.5), and openbox with a
+// compositing manager. Each start answers the app's environment and stop(), which ends what it
+// started by PID.
 import { spawn } from "node:child_process";
 import { once } from "node:events";
 import { existsSync } from "node:fs";
@@ -17,6 +18,23 @@ import { run, until } from "./harness.mjs";
 // is a row taller, see below); in physical pixels, the logical ones times the scale.
 const output = (scale) => ({ width: 1280 * scale, height: 800 * scale });
 
+// Two monitors of the one output size side by side, the primary on the left, drawn into a screen
+// just as wide.
+const twoMonitors = {
+  screen: { width: 2 * output(1).width, height: output(1).height },
+  monitors: [{ x: 0, y: 0 }, { x: output(1).width, y: 0 }],
+};
+
+// Where mutter puts a new window when no other is in its way, on the monitor holding the pointer
+// (`monitor`: its place and size; nested, mutter keeps the monitor it first found the pointer on):
+// it tiles windows of that size across the monitor, a pixel apart, and centres the tiles, the room
+// they leave split evenly left and right and a third of it above. The window is its frame, which
+// is the visible window.
+const mutterPlacement = (monitor, window) => ({
+  x: monitor.x + Math.floor((monitor.width % (window.width + 1)) / 2),
+  y: monitor.y + Math.floor((monitor.height % (window.height + 1)) / 3),
+});
+
 export const desktops = {
   "mutter-wayland": { scale: 2, wayland: true, size: output(2), start: (xenv) => mutterWayland(xenv, 2) },
   // A fractional scale, which GTK 3 draws at the next whole one for mutter to shrink. With its
@@ -29,10 +47,34 @@ export const desktops = {
     screen: output(1),
     start: (xenv) => mutterWayland(xenv, 1.5),
   },
+  "mutter-two-monitors": {
+    scale: 1,
+    wayland: true,
+    size: output(1),
+    ...twoMonitors,
+    placement: mutterPlacement,
+    start: (xenv) => mutterWayland(xenv, 1, 2),
+  },
   "mutter-x11": { scale: 1, wayland: false, size: output(1), start: (xenv) => mutterX11(xenv) },
   // kwin puts the pointer back where the press was as a move starts, so that the window does not
   // jump: the pointer's later steps move it from there.
   "kwin-x11": { scale: 1, wayland: false, size: output(1), start: (xenv) => kwinX11(xenv) },
+  // kwin centres a new window on the monitor holding the pointer, and moves a window from where
+  // the move began. It draws frames of its own (Breeze's) for windows that do not say they draw
+  // theirs.
+  "kwin-wayland": {
+    scale: 1,
+    wayland: true,
+    size: output(1),
+    ...twoMonitors,
+    framesOfItsOwn: true,
+    placement: (monitor, window) => ({
+      x: monitor.x + Math.floor((monitor.width - window.width) / 2),
+      y: monitor.y + Math.floor((monitor.height - window.height) / 2),
+    }),
+    movesFromMoveStart: true,
+    start: (xenv) => kwinWayland(xenv, 2),
+  },
   // weston's X11 backend follows the pointer only once it has seen it enter its window, and under
   // load it can miss the entry as it starts; a screen one row taller than the output leaves room
   // to bring the pointer in again.
@@ -111,11 +153,14 @@ async function startedOrStopped(compositor, what, ready, cleanUp = async () => {
   return stop;
 }
 
-// `ownEnv` is the compositor's alone; the app gets `env`.
-async function waylandCompositor(program, args, env, ownEnv = {}) {
+// `ownEnv(runtime)` is added to the compositor's environment only; `command` wraps its command line.
+async function waylandCompositor(program, args, env, { ownEnv = () => ({}), command = (line) => line } = {}) {
   const runtime = await mkdtemp(path.join(tmpdir(), "orvane-desktop-"));
   const socket = `orvane-${program}-${process.pid}`;
-  const child = spawn(program, args(socket), { env: { ...env, ...ownEnv, XDG_RUNTIME_DIR: runtime }, stdio: ["ignore", "pipe", "pipe"] });
+  const child = spawn(...command([program, args(socket)]), {
+    env: { ...env, XDG_RUNTIME_DIR: runtime, ...ownEnv(runtime) },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
   const stop = await startedOrStopped(watched(child, program), `${program}'s socket`,
     () => existsSync(path.join(runtime, socket)), () => rm(runtime, { recursive: true, force: true }));
   const appEnv = { ...env, XDG_RUNTIME_DIR: runtime, WAYLAND_DISPLAY: socket, GDK_BACKEND: "wayland" };
@@ -123,10 +168,10 @@ async function waylandCompositor(program, args, env, ownEnv = {}) {
   return { env: appEnv, stop };
 }
 
-// mutter nested, its one output at `scale`, with settings of its own. It scales at fractions only
+// mutter nested, `monitors` outputs side by side at `scale`, with settings of its own. It scales at fractions only
 // with its framebuffers scaled, an experimental feature; at whole scales it scales nothing and
 // lays out its screen in device pixels.
-async function mutterWayland(xenv, scale) {
+async function mutterWayland(xenv, scale, monitors = 1) {
   const settings = await mkdtemp(path.join(tmpdir(), "orvane-mutter-"));
   const features = Number.isInteger(scale) ? "" : "'scale-monitor-framebuffer'";
   await mkdir(path.join(settings, "glib-2.0", "settings"), { recursive: true });
@@ -136,8 +181,9 @@ async function mutterWayland(xenv, scale) {
   const compositor = await waylandCompositor("mutter", (socket) => ["--nested", "--wayland", "--no-x11", "--sm-disable", "--wayland-display", socket], {
     ...xenv,
     MUTTER_DEBUG_DUMMY_MODE_SPECS: `${output(scale).width}x${output(scale).height}`,
-    MUTTER_DEBUG_DUMMY_MONITOR_SCALES: String(scale),
-  }, { GSETTINGS_BACKEND: "keyfile", XDG_CONFIG_HOME: settings }).catch(async (error) => {
+    MUTTER_DEBUG_DUMMY_MONITOR_SCALES: Array(monitors).fill(scale).join(","),
+    MUTTER_DEBUG_NUM_DUMMY_MONITORS: String(monitors),
+  }, { ownEnv: () => ({ GSETTINGS_BACKEND: "keyfile", XDG_CONFIG_HOME: settings }) }).catch(async (error) => {
     await removeSettings();
     throw error;
   });
@@ -148,6 +194,36 @@ async function mutterWayland(xenv, scale) {
       await removeSettings();
     },
   };
+}
+
+// kwin with `outputs` outputs side by side, each a window of the X display, with a home of its own
+// for the settings it writes. The program carries a file capability (CAP_SYS_RESOURCE) that a
+// container's bounding set may lack, and then it cannot be started at all; in a user namespace of
+// its own, as the same user, it has every capability of that namespace.
+async function kwinWayland(xenv, outputs) {
+  const compositor = await waylandCompositor("kwin_wayland", (socket) => [
+    "--x11-display", xenv.DISPLAY, "--socket", socket, "--width", String(output(1).width), "--height", String(output(1).height),
+    "--output-count", String(outputs), "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities",
+  ], xenv, {
+    ownEnv: (runtime) => ({ HOME: runtime, XDG_CONFIG_HOME: path.join(runtime, "config"), XDG_CACHE_HOME: path.join(runtime, "cache"), XDG_DATA_HOME: path.join(runtime, "data") }),
+    command: ([program, args]) => ["unshare", ["--user", "--map-current-user", program, ...args]],
+  });
+  try {
+    // kwin lays its outputs out left to right in the order it opens their windows, which it opens
+    // all at the X screen's top left: each goes where its output lies.
+    const windows = await until("kwin's output windows", async () => {
+      const tree = await run("xwininfo", ["-root", "-children"], xenv).catch(() => "");
+      const found = [...tree.matchAll(/^\s*(0x[0-9a-f]+) "KDE Wayland Compositor /gm)].map(([, id]) => Number(id)).sort((a, b) => a - b);
+      return found.length === outputs && found;
+    });
+    for (const [index, window] of windows.entries()) {
+      await run("xdotool", ["windowmove", String(window), String(index * output(1).width), "0"], xenv);
+    }
+  } catch (error) {
+    await compositor.stop();
+    throw error;
+  }
+  return compositor;
 }
 
 // sway's own background would be dark grey: black, as the other desktops'. An activated window it

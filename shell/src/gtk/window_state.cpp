@@ -36,6 +36,9 @@ constexpr std::string_view kNoCursorOnWayland =
     "a Wayland window cannot know the pointer's position on the screen";
 constexpr std::string_view kNoMinimizedOnWayland =
     "a Wayland window cannot know whether it is minimized";
+// Nor does a Wayland compositor say which of its outputs is the primary one (GDK answers none).
+constexpr std::string_view kNoPrimaryOnWayland =
+    "a Wayland window cannot know which monitor is the primary";
 
 bool on_wayland(GtkWidget* widget) {
   return GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(widget));
@@ -139,6 +142,8 @@ Screen AppWindow::screen() const {
   GdkDisplay* display = gtk_widget_get_display(widget);
   GdkMonitor* primary = gdk_display_get_primary_monitor(display);
   GdkWindow* native = gtk_widget_get_window(widget);
+  // On Wayland GDK answers the output the compositor said the surface entered last: while the
+  // window straddles two, the one it came onto.
   GdkMonitor* current =
       native == nullptr ? nullptr : gdk_display_get_monitor_at_window(display, native);
   const std::vector<OutputMode> outputs = wayland_output_modes(display);
@@ -167,7 +172,10 @@ Screen AppWindow::screen() const {
       screen.cursor = {.x = x * scale, .y = y * scale};
     }
   }
-  if (on_wayland(widget)) screen.cursor_unknown = kNoCursorOnWayland;
+  if (on_wayland(widget)) {
+    screen.cursor_unknown = kNoCursorOnWayland;
+    screen.primary_unknown = kNoPrimaryOnWayland;
+  }
   return screen;
 }
 
