@@ -40,6 +40,7 @@ void browser_process_gone() {
   ++record().browser_exits;
   record().events = Events{};
   DestroyWindow(record().view_window);
+  raise_browser_process_exited();
 }
 
 HRESULT environment_refusal() {

@@ -328,9 +328,39 @@ class ResourceResponse final : public Object<StubICoreWebView2WebResourceRespons
   std::wstring headers_;
 };
 
-class Environment final : public Object<StubICoreWebView2Environment> {
+class BrowserExitArgs final : public Object<StubICoreWebView2BrowserProcessExitedEventArgs> {
  public:
-  Environment() : Object({&IID_ICoreWebView2Environment}) {}
+  BrowserExitArgs() : Object({&IID_ICoreWebView2BrowserProcessExitedEventArgs}) {}
+  HRESULT STDMETHODCALLTYPE
+  get_BrowserProcessExitKind(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND* kind) override {
+    *kind = COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_FAILED;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* id) override {
+    *id = GetCurrentProcessId();
+    return S_OK;
+  }
+};
+
+class Environment final : public Object<StubICoreWebView2Environment5> {
+ public:
+  Environment()
+      : Object({&IID_ICoreWebView2Environment, &IID_ICoreWebView2Environment2,
+                &IID_ICoreWebView2Environment3, &IID_ICoreWebView2Environment4,
+                &IID_ICoreWebView2Environment5}) {}
+  // Its handlers stay with the environment, whatever browser process it is bound to.
+  HRESULT STDMETHODCALLTYPE
+  add_BrowserProcessExited(ICoreWebView2BrowserProcessExitedEventHandler* handler,
+                           EventRegistrationToken* token) override {
+    return browser_exited_.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_BrowserProcessExited(EventRegistrationToken token) override {
+    return browser_exited_.remove(token);
+  }
+  void browser_exited() {
+    auto args = make<BrowserExitArgs>();
+    browser_exited_.raise("BrowserProcessExited", this, args.Get());
+  }
   HRESULT STDMETHODCALLTYPE
   add_NewBrowserVersionAvailable(ICoreWebView2NewBrowserVersionAvailableEventHandler* handler,
                                  EventRegistrationToken* token) override {
@@ -378,7 +408,22 @@ class Environment final : public Object<StubICoreWebView2Environment> {
     *response = make<ResourceResponse>(content, status, headers).Detach();
     return S_OK;
   }
+
+ private:
+  Event<ICoreWebView2BrowserProcessExitedEventHandler> browser_exited_;
 };
+
+}  // namespace
+
+// Once every process of the browser has gone, after its views' ProcessFailed.
+void raise_browser_process_exited() {
+  ComPtr<ICoreWebView2Environment> environment = the_environment;
+  later(0, [environment] {
+    if (environment) static_cast<Environment*>(environment.Get())->browser_exited();
+  });
+}
+
+namespace {
 
 std::map<UINT_PTR, std::function<void()>>& steps() {
   static std::map<UINT_PTR, std::function<void()>> pending;

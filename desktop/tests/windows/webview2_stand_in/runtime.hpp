@@ -338,6 +338,8 @@ struct Liveness {
 // After ProcessFailed of the browser process: every object it made is dead, its window and the
 // handlers the host added go with it.
 void browser_process_gone();
+// The environment's BrowserProcessExited, later from the loop.
+void raise_browser_process_exited();
 // What CreateCoreWebView2EnvironmentWithOptions answers, as the test asked: a data folder that
 // cannot be made, or, after a browser process exit, an uninstalled runtime.
 HRESULT environment_refusal();
