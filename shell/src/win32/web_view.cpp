@@ -676,8 +676,9 @@ class WebViewSession final : public WebView, public HostedView {
  private:
   bool page_died() {
     if (crash_loop_.recover_after_death()) return true;
-    // The question is a message loop of its own: never inside the runtime's event.
-    SetTimer(window_.native(), kCrashLoopTimer, 0, nullptr);
+    // The question is a message loop of its own: never inside the runtime's event, and one at a
+    // time (the page may die again while it is open).
+    if (!asking_) SetTimer(window_.native(), kCrashLoopTimer, 0, nullptr);
     return false;
   }
 
@@ -686,9 +687,11 @@ class WebViewSession final : public WebView, public HostedView {
   void ask_after_crash_loop() {
     const std::string text = std::string(kStoppedTitle) + ".\n\n" + std::string(kStoppedText) +
                              "\n\nRetry starts it again, Cancel quits.";
+    asking_ = true;
     const int answer = MessageBoxW(window_.native(), to_utf16(text).value_or(L"").c_str(),
                                    to_utf16(config_.windows.front().title).value_or(L"").c_str(),
                                    MB_RETRYCANCEL | MB_ICONERROR | MB_SETFOREGROUND);
+    asking_ = false;
     // The window may have been closed while the question was open.
     if (IsWindow(window_.native()) == FALSE || !host_) return;
     if (answer != IDRETRY) {
@@ -718,6 +721,7 @@ class WebViewSession final : public WebView, public HostedView {
   bool minimised_ = false;
   bool newer_runtime_ = false;  // installed since the environment was created
   CrashLoop crash_loop_;
+  bool asking_ = false;  // whether the person is being asked after a crash loop
   std::optional<std::string> stopped_;
 };
 

@@ -1069,13 +1069,40 @@ std::vector<Step> crash_loop_steps() {
       return true;
     };
   };
+  const auto boxes_open = [] {
+    int open = 0;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM count) {
+          std::array<wchar_t, 16> name{};
+          GetClassNameW(window, name.data(), static_cast<int>(name.size()));
+          if (std::wstring_view(name.data()) == L"#32770" && IsWindowVisible(window) != FALSE) {
+            ++*reinterpret_cast<int*>(count);
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&open));
+    return open;
+  };
   return {
       {"the page keeps dying",
        [] {
          return record().contents_loaded > 0;
        }},
       {"four deaths", dies_four_times},
-      {"try again", answer(IDRETRY)},
+      {"dies while asked",
+       [] {
+         if (open_box() == nullptr) return false;
+         process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+         return true;
+       }},
+      // Steps go on from the box's own loop, where a second question would open.
+      {"try again",
+       [boxes_open, answer, waited = 0]() mutable {
+         if (++waited < 3) return false;
+         check(boxes_open() == 1, "a death while the person is asked asks nothing more");
+         return answer(IDRETRY)();
+       }},
       {"tried again",
        [before] {
          if (record().navigations.size() == *before) return false;
