@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "bridge.hpp"
+#include "crash_loop_question.hpp"
 #include "edit_menu.hpp"
 #include "first_content.hpp"
 #include "page_background.hpp"
@@ -682,19 +683,13 @@ class WebViewSession final : public WebView, public HostedView {
     return false;
   }
 
-  // The system's message box has no buttons of the host's own: Retry and Cancel stand for trying
-  // again and quitting, and the text says so.
   void ask_after_crash_loop() {
-    const std::string text = std::string(kStoppedTitle) + ".\n\n" + std::string(kStoppedText) +
-                             "\n\nRetry starts it again, Cancel quits.";
     asking_ = true;
-    const int answer = MessageBoxW(window_.native(), to_utf16(text).value_or(L"").c_str(),
-                                   to_utf16(config_.windows.front().title).value_or(L"").c_str(),
-                                   MB_RETRYCANCEL | MB_ICONERROR | MB_SETFOREGROUND);
+    const bool try_again = ask_to_try_again(window_.native(), config_.windows.front().title);
     asking_ = false;
     // The window may have been closed while the question was open.
     if (IsWindow(window_.native()) == FALSE || !host_) return;
-    if (answer != IDRETRY) {
+    if (!try_again) {
       stop(std::string(kStoppedFailure));
       return;
     }

@@ -1059,12 +1059,30 @@ std::vector<Step> crash_loop_steps() {
     check(record().navigations.size() == *before, "the fourth death within a minute loads nothing");
     return true;
   };
-  const auto answer = [](int button) {
-    return [button] {
+  // The question's texts, each a control of its own.
+  const auto texts_in = [](HWND box) {
+    std::wstring texts;
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM into) {
+          std::array<wchar_t, 256> text{};
+          GetWindowTextW(child, text.data(), static_cast<int>(text.size()));
+          *reinterpret_cast<std::wstring*>(into) += std::wstring(text.data()) + L"\n";
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&texts));
+    return texts;
+  };
+  const auto answer = [texts_in](int button) {
+    return [button, texts_in] {
       HWND box = open_box();
       if (box == nullptr) return false;
-      check(box_text(box).find(L"The interface stopped working") != std::wstring::npos,
-            "the person is told that the interface stopped working");
+      const std::wstring texts = texts_in(box);
+      check(texts.find(L"The interface stopped working") != std::wstring::npos &&
+                texts.find(L"&Try again") != std::wstring::npos &&
+                texts.find(L"&Quit") != std::wstring::npos,
+            "the person is told that the interface stopped working, and asked to try again or "
+            "quit");
       PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(button), 0);
       return true;
     };
