@@ -62,8 +62,7 @@ const HRESULT kInvalidState = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 std::string creation_failure(std::string_view step, HRESULT result,
                              const std::filesystem::path& user_data) {
   const std::string what = std::string(step) + ": " + hresult_text(result);
-  if (result == E_ACCESSDENIED || result == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED) ||
-      result == HRESULT_FROM_WIN32(ERROR_FILE_EXISTS)) {
+  if (result == E_ACCESSDENIED || result == HRESULT_FROM_WIN32(ERROR_FILE_EXISTS)) {
     return what + ". The web view keeps its data in the folder " +
            to_utf8(user_data.native()).value_or("?") +
            ", which cannot be created or written: remove what is in its place or give your "
