@@ -624,8 +624,10 @@ void navigation_failed() {
 }
 
 void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) show_error_page();
   auto args = make<ProcessFailedArgs>(kind);
   record().events.process_failed.raise("ProcessFailed", view(), args.Get());
+  if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) browser_process_gone();
 }
 
 std::vector<std::wstring> context_menu_shown(bool editable, bool selection,

@@ -79,20 +79,31 @@ std::initializer_list<const IID*> view_interfaces() {
   return playing() == "fewer-interfaces" ? fewer : current;
 }
 
+// Closed, or dead with its browser process, a view answers its calls with a failure and takes no
+// more handlers.
+#define STAND_IN_ANSWERS() \
+  if (!life_->answers()) { \
+    return kClosed;        \
+  }
+
 class View final : public Object<StubICoreWebView2_18> {
  public:
-  View() : Object(view_interfaces()) {}
+  explicit View(std::shared_ptr<const Liveness> life)
+      : Object(view_interfaces()), life_(std::move(life)) {}
 
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
+    STAND_IN_ANSWERS()
     *settings = make<Settings>().Detach();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override {
+    STAND_IN_ANSWERS()
     *uri = co_text(record().source);
     return S_OK;
   }
   // The navigation itself happens later, from the message loop.
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+    STAND_IN_ANSWERS()
     if (record().scripts_added != record().scripts.size()) {
       std::fprintf(stderr, "FAIL: navigated before the document script was in place\n");
     }
@@ -103,6 +114,7 @@ class View final : public Object<StubICoreWebView2_18> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override {
+    STAND_IN_ANSWERS()
     record().html_navigations.emplace_back(html);
     later(0, [] { navigate(L"about:blank", false); });
     return S_OK;
@@ -110,6 +122,7 @@ class View final : public Object<StubICoreWebView2_18> {
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script,
       ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
+    STAND_IN_ANSWERS()
     // Added later: a document created before the handler runs has no script.
     record().scripts.emplace_back(script);
     ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> kept(handler);
@@ -123,6 +136,7 @@ class View final : public Object<StubICoreWebView2_18> {
   }
   // Delivered later, to the document shown then: a navigation in between drops it.
   HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR message) override {
+    STAND_IN_ANSWERS()
     later(0, [text = utf8(message), document = record().document] {
       (record().document == document ? record().posted : record().dropped).push_back(text);
     });
@@ -130,17 +144,20 @@ class View final : public Object<StubICoreWebView2_18> {
   }
   HRESULT STDMETHODCALLTYPE
   AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+    STAND_IN_ANSWERS()
     record().filters.emplace_back(uri == nullptr ? L"" : uri);
     record().filter_contexts.push_back(context);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE OpenDevToolsWindow() override {
+    STAND_IN_ANSWERS()
     ++record().devtools_opened;
     return S_OK;
   }
 
 #define STAND_IN_EVENT(event, handler, slot)                                                      \
   HRESULT STDMETHODCALLTYPE add_##event(handler* added, EventRegistrationToken* token) override { \
+    STAND_IN_ANSWERS()                                                                            \
     return record().events.slot.add(added, token);                                                \
   }                                                                                               \
   HRESULT STDMETHODCALLTYPE remove_##event(EventRegistrationToken token) override {               \
@@ -174,6 +191,9 @@ class View final : public Object<StubICoreWebView2_18> {
                  frame_navigation_starting)
   STAND_IN_EVENT(FrameCreated, ICoreWebView2FrameCreatedEventHandler, frame_created)
 #undef STAND_IN_EVENT
+
+ private:
+  std::shared_ptr<const Liveness> life_;
 };
 
 // The runtime's own window, a child of the host's window over the controller's bounds: it takes
@@ -194,18 +214,22 @@ HWND create_view_window(HWND parent) {
 
 class Controller final : public Object<StubICoreWebView2Controller3> {
  public:
-  explicit Controller(HWND parent)
+  Controller(HWND parent, std::shared_ptr<Liveness> life, ComPtr<ICoreWebView2> view)
       : Object({&IID_ICoreWebView2Controller, &IID_ICoreWebView2Controller2,
                 &IID_ICoreWebView2Controller3}),
-        window_(create_view_window(parent)) {
+        window_(create_view_window(parent)),
+        life_(std::move(life)),
+        view_(std::move(view)) {
     record().view_window = window_;
   }
   HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR color) override {
+    STAND_IN_ANSWERS()
     if (color.A != 0 && color.A != 255) return E_INVALIDARG;
     record().default_background = color;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_RasterizationScale(double scale) override {
+    STAND_IN_ANSWERS()
     if (!(scale > 0)) return E_INVALIDARG;
     record().rasterization_scale = scale;
     return S_OK;
@@ -220,46 +244,65 @@ class Controller final : public Object<StubICoreWebView2Controller3> {
     record().detects_monitor_scale = detect;
     return S_OK;
   }
+  // A rectangle of negative size is no place for the view: refused, the bounds stay.
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
+    STAND_IN_ANSWERS()
+    if (bounds.right < bounds.left || bounds.bottom < bounds.top) {
+      ++record().refused_bounds;
+      return E_INVALIDARG;
+    }
     record().bounds.push_back(bounds);
     SetWindowPos(window_, nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
                  bounds.bottom - bounds.top, SWP_NOZORDER | SWP_NOACTIVATE);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) override {
+    STAND_IN_ANSWERS()
     *bounds = record().bounds.empty() ? RECT{} : record().bounds.back();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override {
+    STAND_IN_ANSWERS()
     record().visible = visible != FALSE;
     ShowWindow(window_, visible != FALSE ? SW_SHOWNA : SW_HIDE);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+    STAND_IN_ANSWERS()
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override {
+    STAND_IN_ANSWERS()
     SetFocus(window_);
     return S_OK;
   }
   // The runtime's window goes with the controller; a parent already destroyed took it along
-  // while the page still ran in it.
+  // while the page still ran in it. A browser process that exited took it already.
   HRESULT STDMETHODCALLTYPE Close() override {
-    if (IsWindow(window_) == FALSE) {
+    if (life_->answers() && IsWindow(window_) == FALSE) {
       std::fprintf(stderr, "FAIL: the controller was closed after its parent window was gone\n");
     }
-    DestroyWindow(window_);
+    if (!life_->closed) {
+      DestroyWindow(window_);
+      ++record().controllers_closed;
+    }
+    life_->closed = true;
     record().closed = true;
-    ++record().controllers_closed;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** view) override {
-    *view = the_view.Get();
-    the_view->AddRef();
+    STAND_IN_ANSWERS()
+    *view = view_.Get();
+    view_->AddRef();
     return S_OK;
   }
 
  private:
   HWND window_;
+  std::shared_ptr<Liveness> life_;
+  ComPtr<ICoreWebView2> view_;
 };
+#undef STAND_IN_ANSWERS
 
 class ResourceResponse final : public Object<StubICoreWebView2WebResourceResponse> {
  public:
@@ -285,9 +328,39 @@ class ResourceResponse final : public Object<StubICoreWebView2WebResourceRespons
   std::wstring headers_;
 };
 
-class Environment final : public Object<StubICoreWebView2Environment> {
+class BrowserExitArgs final : public Object<StubICoreWebView2BrowserProcessExitedEventArgs> {
  public:
-  Environment() : Object({&IID_ICoreWebView2Environment}) {}
+  BrowserExitArgs() : Object({&IID_ICoreWebView2BrowserProcessExitedEventArgs}) {}
+  HRESULT STDMETHODCALLTYPE
+  get_BrowserProcessExitKind(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND* kind) override {
+    *kind = COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_FAILED;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* id) override {
+    *id = GetCurrentProcessId();
+    return S_OK;
+  }
+};
+
+class Environment final : public Object<StubICoreWebView2Environment5> {
+ public:
+  Environment()
+      : Object({&IID_ICoreWebView2Environment, &IID_ICoreWebView2Environment2,
+                &IID_ICoreWebView2Environment3, &IID_ICoreWebView2Environment4,
+                &IID_ICoreWebView2Environment5}) {}
+  // Its handlers stay with the environment, whatever browser process it is bound to.
+  HRESULT STDMETHODCALLTYPE
+  add_BrowserProcessExited(ICoreWebView2BrowserProcessExitedEventHandler* handler,
+                           EventRegistrationToken* token) override {
+    return browser_exited_.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_BrowserProcessExited(EventRegistrationToken token) override {
+    return browser_exited_.remove(token);
+  }
+  void browser_exited() {
+    auto args = make<BrowserExitArgs>();
+    browser_exited_.raise("BrowserProcessExited", this, args.Get());
+  }
   HRESULT STDMETHODCALLTYPE
   add_NewBrowserVersionAvailable(ICoreWebView2NewBrowserVersionAvailableEventHandler* handler,
                                  EventRegistrationToken* token) override {
@@ -321,8 +394,9 @@ class Environment final : public Object<StubICoreWebView2Environment> {
                      record().events.handlers());
       }
       record().events = Events{};
-      the_view = make<View>();
-      auto controller = make<Controller>(parent);
+      auto life = std::make_shared<Liveness>();
+      the_view = make<View>(life);
+      auto controller = make<Controller>(parent, life, the_view);
       const InCallback scope("controller completion");
       kept->Invoke(S_OK, controller.Get());
     });
@@ -334,7 +408,22 @@ class Environment final : public Object<StubICoreWebView2Environment> {
     *response = make<ResourceResponse>(content, status, headers).Detach();
     return S_OK;
   }
+
+ private:
+  Event<ICoreWebView2BrowserProcessExitedEventHandler> browser_exited_;
 };
+
+}  // namespace
+
+// Once every process of the browser has gone, after its views' ProcessFailed.
+void raise_browser_process_exited() {
+  ComPtr<ICoreWebView2Environment> environment = the_environment;
+  later(0, [environment] {
+    if (environment) static_cast<Environment*>(environment.Get())->browser_exited();
+  });
+}
+
+namespace {
 
 std::map<UINT_PTR, std::function<void()>>& steps() {
   static std::map<UINT_PTR, std::function<void()>> pending;
@@ -394,6 +483,11 @@ LRESULT CALLBACK run_step(HWND window, UINT message, WPARAM timer, LPARAM lparam
 
 HWND step_window() {
   static HWND window = [] {
+    // The steps' window outlives the host's hold on this module: a host that stopped frees its
+    // loader, then shows its failure in a box whose loop still dispatches the steps' timers.
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&run_step), &self);
     WNDCLASSW steps_class{};
     steps_class.lpfnWndProc = &run_step;
     steps_class.hInstance = GetModuleHandleW(nullptr);
@@ -592,6 +686,7 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
   stand_in::record().background_variable =
       size < background.size() ? std::wstring(background.data(), size) : std::wstring();
   stand_in::record_scheme(options);
+  if (const HRESULT refused = stand_in::environment_refusal(); FAILED(refused)) return refused;
   std::fprintf(stderr, "stand-in: environment %d created\n", ++stand_in::record().environments);
   // A runtime that never answers keeps the handler and never calls it.
   stand_in::ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> kept(completed);

@@ -225,12 +225,19 @@ struct Record {
   std::size_t scripts_added = 0;  // document scripts in place, which the runtime says later
   int environments = 0;
   int controllers_closed = 0;
+
+  // The runtime's failures (failures.cpp).
+  int browser_exits = 0;         // every object made before the last one is dead
+  int refused_bounds = 0;        // put_Bounds calls answered E_INVALIDARG
+  int unresponsive_reports = 0;  // ProcessFailed raised for a hung page
 };
 
 // How the test asked the runtime to behave (SHELL_STAND_IN): "" for a sound runtime,
 // "old-runtime", "fewer-interfaces" (none newer than the host needs), "environment-never",
 // "controller-fails-once", "controller-invalid-state", "script-fails" or "content-late" (the
-// first document's content comes after seconds).
+// first document's content comes after seconds); "data-folder-denied" (the user-data folder cannot
+// be created), "uninstalled-after-exit" (the browser process exits and the runtime is gone) or
+// "crash-loop" (the page's render process dies again and again).
 const std::string& playing();
 
 Record& record();
@@ -317,5 +324,30 @@ std::vector<std::wstring> context_menu_shown(bool editable, bool selection,
                                              const std::vector<std::wstring>& items);
 // A server of `host` asks for a client certificate; whether the host cancelled the request.
 bool client_certificate_cancelled(const std::wstring& host);
+
+// The runtime's failures as WebView2.idl documents them (failures.cpp).
+// What a view or controller answers once it is closed or its browser process is gone.
+inline const HRESULT kClosed = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+// Whether a view and its controller still answer: not once the controller is closed, nor once
+// the browser process that made them has exited.
+struct Liveness {
+  int browser = record().browser_exits;
+  bool closed = false;
+  bool answers() const { return !closed && browser == record().browser_exits; }
+};
+// After ProcessFailed of the browser process: every object it made is dead, its window and the
+// handlers the host added go with it.
+void browser_process_gone();
+// The environment's BrowserProcessExited, later from the loop.
+void raise_browser_process_exited();
+// What CreateCoreWebView2EnvironmentWithOptions answers, as the test asked: a data folder that
+// cannot be made, or, after a browser process exit, an uninstalled runtime.
+HRESULT environment_refusal();
+// A page's render process exited: a new one shows the runtime's error page.
+void show_error_page();
+// The page hangs: ProcessFailed (unresponsive) every little while, until the page answers or a new
+// document replaces it.
+void page_hangs();
+void page_answers();
 
 }  // namespace stand_in

@@ -929,6 +929,22 @@ bool made_tray(int id) {
   return made && (*made)[0][1] == 1;
 }
 
+// The app's page is back, with its content, after the runtime's error page.
+bool page_back_after(int contents) {
+  return wait_until([contents] {
+    return record().source == app_page() && record().contents_loaded >= contents + 2;
+  });
+}
+
+// The page's render process exits: the page is loaded again, or (within a crash loop) is not.
+bool reloaded_after_render_exit() {
+  const std::size_t before = record().navigations.size();
+  const int contents = record().contents_loaded;
+  process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+  if (record().navigations.size() == before) return false;
+  return record().navigations.back() == app_page() && page_back_after(contents);
+}
+
 // The runtime's processes end or hang; the window must come back with the app's page.
 std::vector<Step> process_failure_steps() {
   auto before = std::make_shared<std::size_t>();
@@ -937,26 +953,42 @@ std::vector<Step> process_failure_steps() {
       {"page process exits",
        [before] {
          check(made_tray(50), "the page makes a tray icon before its process fails");
-         *before = record().navigations.size();
-         const int contents = record().contents_loaded;
-         process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
-         check(record().navigations.size() == *before + 1 &&
-                   record().navigations.back() == app_page(),
-               "a page process that exited: the app's page is loaded again");
-         wait_until([contents] { return record().contents_loaded > contents; });
+         check(reloaded_after_render_exit(),
+               "a page process that exited: the app's page replaces the runtime's error page");
          check(made_tray(51), "the failed page's objects are forgotten");
          return true;
        }},
       {"page unresponsive",
        [before] {
          *before = record().navigations.size();
-         process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+         page_hangs();
+         return true;
+       }},
+      {"the page answers again",
+       [before] {
+         if (record().unresponsive_reports < 1) return false;
          check(record().navigations.size() == *before, "one report of a hang reloads nothing");
-         const int contents = record().contents_loaded;
-         process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
-         check(record().navigations.size() == *before + 1 &&
+         page_answers();
+         const auto answers =
+             call(Json::array({Json::array({56, "app.bundle_type", 0, Json::object()})}));
+         check(answers && (*answers)[0][1] == 1, "the page answers again");
+         page_hangs();
+         return true;
+       }},
+      {"the page hangs anew",
+       [before] {
+         if (record().unresponsive_reports < 2) return false;
+         check(record().navigations.size() == *before,
+               "a hang after the page answered is counted from its own first report");
+         return true;
+       }},
+      {"the page stays unresponsive",
+       [before] {
+         if (record().navigations.size() == *before) return false;
+         check(record().unresponsive_reports == 3 && record().navigations.size() == *before + 1 &&
                    record().navigations.back() == app_page(),
                "a page that stays unresponsive is loaded again");
+         const int contents = record().contents_loaded;
          wait_until([contents] { return record().contents_loaded > contents; });
          process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED);
          check(record().navigations.size() == *before + 1, "a frame's process leaves the page be");
@@ -989,7 +1021,125 @@ std::vector<Step> process_failure_steps() {
          check(answers && (*answers)[0][1] == 1, "the new web view carries calls");
          return true;
        }},
+      {"browser process exits while minimised",
+       [before, loaded] {
+         ShowWindow(record().parent, SW_MINIMIZE);
+         *before = static_cast<std::size_t>(record().environments);
+         *loaded = record().contents_loaded;
+         process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+         return true;
+       }},
+      {"the web view starts again hidden",
+       [before, loaded] {
+         if (record().environments == static_cast<int>(*before) ||
+             record().contents_loaded == *loaded) {
+           return false;
+         }
+         check(!record().visible && record().refused_bounds == 0,
+               "started again while minimised, the view stays hidden, with no negative bounds");
+         ShowWindow(record().parent, SW_RESTORE);
+         check(record().visible && same(record().bounds.back(), expected_view_bounds()),
+               "restored, the view shows and fills the window");
+         return true;
+       }},
   };
+}
+
+// A page whose render process dies on every load: after three deaths within a minute the person is
+// asked whether to try again (which loads it) or quit (which ends the program with 101).
+std::vector<Step> crash_loop_steps() {
+  auto before = std::make_shared<std::size_t>();
+  const auto dies_four_times = [before] {
+    for (int death = 0; death < 3; ++death) {
+      check(reloaded_after_render_exit(), "within the bound, the page is loaded again");
+    }
+    *before = record().navigations.size();
+    // Nothing waits here: the host asks its question from the loop, which this step must leave.
+    process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+    check(record().navigations.size() == *before, "the fourth death within a minute loads nothing");
+    return true;
+  };
+  // The question's texts, each a control of its own.
+  const auto texts_in = [](HWND box) {
+    std::wstring texts;
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM into) {
+          std::array<wchar_t, 256> text{};
+          GetWindowTextW(child, text.data(), static_cast<int>(text.size()));
+          *reinterpret_cast<std::wstring*>(into) += std::wstring(text.data()) + L"\n";
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&texts));
+    return texts;
+  };
+  const auto answer = [texts_in](int button) {
+    return [button, texts_in] {
+      HWND box = open_box();
+      if (box == nullptr) return false;
+      const std::wstring texts = texts_in(box);
+      check(texts.find(L"The interface stopped working") != std::wstring::npos &&
+                texts.find(L"&Try again") != std::wstring::npos &&
+                texts.find(L"&Quit") != std::wstring::npos,
+            "the person is told that the interface stopped working, and asked to try again or "
+            "quit");
+      PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(button), 0);
+      return true;
+    };
+  };
+  const auto boxes_open = [] {
+    int open = 0;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM count) {
+          std::array<wchar_t, 16> name{};
+          GetClassNameW(window, name.data(), static_cast<int>(name.size()));
+          if (std::wstring_view(name.data()) == L"#32770" && IsWindowVisible(window) != FALSE) {
+            ++*reinterpret_cast<int*>(count);
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&open));
+    return open;
+  };
+  return {
+      {"the page keeps dying",
+       [] {
+         return record().contents_loaded > 0;
+       }},
+      {"four deaths", dies_four_times},
+      {"dies while asked",
+       [] {
+         if (open_box() == nullptr) return false;
+         process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+         return true;
+       }},
+      // Steps go on from the box's own loop, where a second question would open.
+      {"try again",
+       [boxes_open, answer, waited = 0]() mutable {
+         if (++waited < 3) return false;
+         check(boxes_open() == 1, "a death while the person is asked asks nothing more");
+         return answer(IDRETRY)();
+       }},
+      {"tried again",
+       [before] {
+         if (record().navigations.size() == *before) return false;
+         check(record().navigations.back() == app_page(), "trying again loads the page");
+         return true;
+       }},
+      {"four deaths more", dies_four_times},
+      {"quit", answer(IDCANCEL)},
+  };
+}
+
+// The runtime was uninstalled while the app ran, and then its browser process exited: the host
+// cannot start the view again and must end as a failed start-up does.
+std::vector<Step> runtime_gone_steps() {
+  return {{"the browser process exits", [] {
+             if (record().contents_loaded == 0) return false;
+             process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+             return true;
+           }}};
 }
 
 // A newer runtime came while the app runs: the view moves to it when the person brings the window
@@ -1044,6 +1194,8 @@ std::vector<Step> late_content_steps() {
 
 std::vector<Step> steps_for_build() {
   if (playing() == "content-late") return late_content_steps();
+  if (playing() == "crash-loop") return crash_loop_steps();
+  if (playing() == "uninstalled-after-exit") return runtime_gone_steps();
   auto steps = common_steps();
   std::ranges::move(all_dialog_steps(), std::back_inserter(steps));
   std::ranges::move(opener_steps(), std::back_inserter(steps));
