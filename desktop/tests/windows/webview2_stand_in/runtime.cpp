@@ -14,21 +14,19 @@ namespace stand_in {
 namespace {
 
 ComPtr<ICoreWebView2> the_view;
+ComPtr<ICoreWebView2Controller> the_controller;
 ComPtr<ICoreWebView2Environment> the_environment;
 
 // What the host allocated with the task allocator for the runtime to free.
 template <class T>
 using CoTaskMemory = shell::Owned<T*, CoTaskMemFree>;
 
-// The settings of the runtime the test plays: one without the touch settings answers only the
-// first three.
+// The settings of the runtime the test plays: every one the host uses came before runtime 110.
 std::initializer_list<const IID*> settings_interfaces() {
-  static const std::initializer_list<const IID*> current = {
+  static const std::initializer_list<const IID*> all = {
       &IID_ICoreWebView2Settings,  &IID_ICoreWebView2Settings2, &IID_ICoreWebView2Settings3,
       &IID_ICoreWebView2Settings4, &IID_ICoreWebView2Settings5, &IID_ICoreWebView2Settings6};
-  static const std::initializer_list<const IID*> fewer = {
-      &IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2, &IID_ICoreWebView2Settings3};
-  return playing() == "fewer-interfaces" ? fewer : current;
+  return all;
 }
 
 class Settings final : public Object<StubICoreWebView2Settings6> {
@@ -56,15 +54,17 @@ class Settings final : public Object<StubICoreWebView2Settings6> {
 #undef STAND_IN_SETTING
 };
 
-// A runtime answers only the interfaces it had: an old one those up to ICoreWebView2_10, one
-// before the external-scheme event those up to ICoreWebView2_17.
+// A runtime answers only the interfaces it had: an old one (109) those up to ICoreWebView2_10,
+// runtime 114 those up to ICoreWebView2_17.
 std::initializer_list<const IID*> view_interfaces() {
   static const std::initializer_list<const IID*> current = {
       &IID_ICoreWebView2,    &IID_ICoreWebView2_2,  &IID_ICoreWebView2_3,  &IID_ICoreWebView2_4,
       &IID_ICoreWebView2_5,  &IID_ICoreWebView2_6,  &IID_ICoreWebView2_7,  &IID_ICoreWebView2_8,
       &IID_ICoreWebView2_9,  &IID_ICoreWebView2_10, &IID_ICoreWebView2_11, &IID_ICoreWebView2_12,
       &IID_ICoreWebView2_13, &IID_ICoreWebView2_14, &IID_ICoreWebView2_15, &IID_ICoreWebView2_16,
-      &IID_ICoreWebView2_17, &IID_ICoreWebView2_18};
+      &IID_ICoreWebView2_17, &IID_ICoreWebView2_18, &IID_ICoreWebView2_19, &IID_ICoreWebView2_20,
+      &IID_ICoreWebView2_21, &IID_ICoreWebView2_22, &IID_ICoreWebView2_23, &IID_ICoreWebView2_24,
+      &IID_ICoreWebView2_25, &IID_ICoreWebView2_26, &IID_ICoreWebView2_27};
   static const std::initializer_list<const IID*> old = {
       &IID_ICoreWebView2,   &IID_ICoreWebView2_2, &IID_ICoreWebView2_3, &IID_ICoreWebView2_4,
       &IID_ICoreWebView2_5, &IID_ICoreWebView2_6, &IID_ICoreWebView2_7, &IID_ICoreWebView2_8,
@@ -79,7 +79,7 @@ std::initializer_list<const IID*> view_interfaces() {
   return playing() == "fewer-interfaces" ? fewer : current;
 }
 
-class View final : public Object<StubICoreWebView2_18> {
+class View final : public Object<StubICoreWebView2_27> {
  public:
   View() : Object(view_interfaces()) {}
 
@@ -138,6 +138,10 @@ class View final : public Object<StubICoreWebView2_18> {
     ++record().devtools_opened;
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* contains) override {
+    *contains = record().full_screen_element ? TRUE : FALSE;
+    return S_OK;
+  }
 
 #define STAND_IN_EVENT(event, handler, slot)                                                      \
   HRESULT STDMETHODCALLTYPE add_##event(handler* added, EventRegistrationToken* token) override { \
@@ -173,6 +177,13 @@ class View final : public Object<StubICoreWebView2_18> {
   STAND_IN_EVENT(FrameNavigationStarting, ICoreWebView2NavigationStartingEventHandler,
                  frame_navigation_starting)
   STAND_IN_EVENT(FrameCreated, ICoreWebView2FrameCreatedEventHandler, frame_created)
+  STAND_IN_EVENT(SourceChanged, ICoreWebView2SourceChangedEventHandler, source_changed)
+  STAND_IN_EVENT(HistoryChanged, ICoreWebView2HistoryChangedEventHandler, history_changed)
+  STAND_IN_EVENT(WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler, window_close)
+  STAND_IN_EVENT(ServerCertificateErrorDetected,
+                 ICoreWebView2ServerCertificateErrorDetectedEventHandler, certificate_error)
+  STAND_IN_EVENT(ScreenCaptureStarting, ICoreWebView2ScreenCaptureStartingEventHandler,
+                 screen_capture)
 #undef STAND_IN_EVENT
 };
 
@@ -194,11 +205,18 @@ HWND create_view_window(HWND parent) {
 
 class Controller final : public Object<StubICoreWebView2Controller3> {
  public:
-  explicit Controller(HWND parent)
+  // Over the runtime's window, made when the host asked for the controller.
+  explicit Controller(HWND window)
       : Object({&IID_ICoreWebView2Controller, &IID_ICoreWebView2Controller2,
                 &IID_ICoreWebView2Controller3}),
-        window_(create_view_window(parent)) {
-    record().view_window = window_;
+        window_(window) {}
+  HRESULT STDMETHODCALLTYPE
+  add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                            EventRegistrationToken* token) override {
+    return record().events.accelerator_key.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken token) override {
+    return record().events.accelerator_key.remove(token);
   }
   HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR color) override {
     if (color.A != 0 && color.A != 255) return E_INVALIDARG;
@@ -297,9 +315,13 @@ class Environment final : public Object<StubICoreWebView2Environment> {
   remove_NewBrowserVersionAvailable(EventRegistrationToken token) override {
     return record().events.new_browser_version.remove(token);
   }
+  // The runtime's child window is in the parent before this returns; the controller over it
+  // comes later.
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
     record().parent = parent;
+    HWND window = create_view_window(parent);
+    record().view_window = window;
     ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> kept(handler);
     // As the runtime does, the controller arrives later, on the message loop.
     const bool fails = (playing() == "controller-fails-once" && record().environments == 1) ||
@@ -308,13 +330,14 @@ class Environment final : public Object<StubICoreWebView2Environment> {
       const HRESULT failure = playing() == "controller-invalid-state"
                                   ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE)
                                   : HRESULT_FROM_WIN32(ERROR_PRODUCT_UNINSTALLED);
-      later(0, [kept, failure] {
+      later(0, [kept, failure, window] {
+        DestroyWindow(window);
         const InCallback scope("controller completion");
         kept->Invoke(failure, nullptr);
       });
       return S_OK;
     }
-    later(0, [kept, parent] {
+    later(0, [kept, window] {
       if (record().events.handlers() != 0) {
         std::fprintf(stderr,
                      "FAIL: %zu handlers of the old web view were not removed by their tokens\n",
@@ -322,7 +345,8 @@ class Environment final : public Object<StubICoreWebView2Environment> {
       }
       record().events = Events{};
       the_view = make<View>();
-      auto controller = make<Controller>(parent);
+      auto controller = make<Controller>(window);
+      the_controller = controller;
       const InCallback scope("controller completion");
       kept->Invoke(S_OK, controller.Get());
     });
@@ -483,6 +507,12 @@ std::vector<IUnknown*> Events::all() const {
   add(new_browser_version);
   add(frame_navigation_starting);
   add(frame_created);
+  add(source_changed);
+  add(history_changed);
+  add(window_close);
+  add(certificate_error);
+  add(screen_capture);
+  add(accelerator_key);
   return every;
 }
 
@@ -536,6 +566,10 @@ ICoreWebView2* view() {
   return the_view.Get();
 }
 
+ICoreWebView2Controller* controller() {
+  return the_controller.Get();
+}
+
 void new_browser_version() {
   ComPtr<IUnknown> no_args;
   record().events.new_browser_version.raise("NewBrowserVersionAvailable", the_environment.Get(),
@@ -577,8 +611,10 @@ std::string response_headers(ICoreWebView2WebResourceResponse* response) {
 // The loader's two functions, as the host resolves them from WebView2Loader.dll.
 extern "C" HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(PCWSTR,
                                                                                LPWSTR* version) {
-  *version = stand_in::co_text(stand_in::playing() == "old-runtime" ? L"109.0.1518.78"
-                                                                    : L"131.0.2903.112");
+  const std::string& playing = stand_in::playing();
+  *version = stand_in::co_text(playing == "old-runtime"        ? L"109.0.1518.78"
+                               : playing == "fewer-interfaces" ? L"114.0.1823.86"
+                                                               : L"131.0.2903.112");
   return S_OK;
 }
 
