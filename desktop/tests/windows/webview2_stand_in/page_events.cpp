@@ -1,6 +1,7 @@
 // Events the runtime raises whether or not the host listens, with the runtime's own default when
 // no handler changes it: history, closing, fullscreen, keys, certificates and screen capture.
-#include <cstdio>
+#include <functional>
+#include <memory>
 
 #include "runtime.hpp"
 
@@ -63,6 +64,31 @@ class KeyArgs final : public Object<StubICoreWebView2AcceleratorKeyPressedEventA
   bool handled_ = false;
 };
 
+// An event's decision, taken when the handlers return unless one of them took a deferral, and then
+// when the deferral completes.
+template <class Value>
+class Deferrable {
+ public:
+  std::shared_ptr<const Decision<Value>> decision() const { return decision_; }
+  HRESULT defer(ICoreWebView2Deferral** taken, std::function<Value()> value) {
+    deferred_ = true;
+    *taken = deferral([decision = decision_, value = std::move(value)] {
+               decision->value = value();
+               decision->completed = true;
+             }).Detach();
+    return S_OK;
+  }
+  void handled(Value value) {
+    if (deferred_) return;
+    decision_->value = value;
+    decision_->completed = true;
+  }
+
+ private:
+  std::shared_ptr<Decision<Value>> decision_ = std::make_shared<Decision<Value>>();
+  bool deferred_ = false;
+};
+
 class CertificateErrorArgs final
     : public Object<StubICoreWebView2ServerCertificateErrorDetectedEventArgs> {
  public:
@@ -86,7 +112,12 @@ class CertificateErrorArgs final
     action_ = action;
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** taken) override {
+    return deferrable.defer(taken,
+                            [self = ComPtr<CertificateErrorArgs>(this)] { return self->action_; });
+  }
   COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION action() const { return action_; }
+  Deferrable<COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION> deferrable;
 
  private:
   std::wstring uri_;
@@ -112,6 +143,11 @@ class ScreenCaptureArgs final
     *frame = ComPtr<ICoreWebView2FrameInfo>(frame_).Detach();
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** taken) override {
+    return deferrable.defer(taken,
+                            [self = ComPtr<ScreenCaptureArgs>(this)] { return self->cancelled(); });
+  }
+  Deferrable<bool> deferrable;
 
  private:
   ComPtr<ICoreWebView2FrameInfo> frame_;
@@ -177,21 +213,24 @@ void accelerator_key(UINT key, bool control, bool shift) {
   }
 }
 
-COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION server_certificate_error(const std::wstring& uri) {
-  if (!has_view_interface(IID_ICoreWebView2_14)) {
-    return COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_DEFAULT;
-  }
+std::shared_ptr<const Decision<COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION>>
+server_certificate_error(const std::wstring& uri) {
   auto args = make<CertificateErrorArgs>(uri);
-  record().events.certificate_error.raise("ServerCertificateErrorDetected", view(), args.Get());
-  return args->action();
+  if (has_view_interface(IID_ICoreWebView2_14)) {
+    record().events.certificate_error.raise("ServerCertificateErrorDetected", view(), args.Get());
+  }
+  args->deferrable.handled(args->action());
+  return args->deferrable.decision();
 }
 
 // Not cancelled, the runtime shows its own picker of screens and windows over the app.
-bool screen_capture_cancelled(const std::wstring& source) {
-  if (!has_view_interface(IID_ICoreWebView2_27)) return false;
+std::shared_ptr<const Decision<bool>> screen_capture(const std::wstring& source) {
   auto args = make<ScreenCaptureArgs>(source);
-  record().events.screen_capture.raise("ScreenCaptureStarting", view(), args.Get());
-  return args->cancelled();
+  if (has_view_interface(IID_ICoreWebView2_27)) {
+    record().events.screen_capture.raise("ScreenCaptureStarting", view(), args.Get());
+  }
+  args->deferrable.handled(args->cancelled());
+  return args->deferrable.decision();
 }
 
 }  // namespace stand_in

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
+#include <iterator>
 #include <string_view>
 
 #include "runtime.hpp"
@@ -191,10 +192,38 @@ class NewWindowArgs final : public Object<StubICoreWebView2NewWindowRequestedEve
   ComPtr<ICoreWebView2FrameInfo> frame_;
 };
 
+using HeaderList = std::vector<std::pair<std::wstring, std::wstring>>;
+
+// Headers in order, from a copy taken when the iterator was made.
+class HeaderIterator final : public Object<StubICoreWebView2HttpHeadersCollectionIterator> {
+ public:
+  explicit HeaderIterator(HeaderList headers)
+      : Object({&IID_ICoreWebView2HttpHeadersCollectionIterator}), headers_(std::move(headers)) {}
+  HRESULT STDMETHODCALLTYPE GetCurrentHeader(LPWSTR* name, LPWSTR* value) override {
+    if (at_ >= headers_.size()) return E_FAIL;
+    *name = co_text(headers_[at_].first);
+    *value = co_text(headers_[at_].second);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_HasCurrentHeader(BOOL* current) override {
+    *current = at_ < headers_.size() ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE MoveNext(BOOL* next) override {
+    if (at_ < headers_.size()) ++at_;
+    *next = at_ < headers_.size() ? TRUE : FALSE;
+    return S_OK;
+  }
+
+ private:
+  HeaderList headers_;
+  std::size_t at_ = 0;
+};
+
 // A request's headers, by name, matched without regard to case as HTTP does.
 class RequestHeaders final : public Object<StubICoreWebView2HttpRequestHeaders> {
  public:
-  explicit RequestHeaders(std::vector<std::pair<std::wstring, std::wstring>> headers)
+  explicit RequestHeaders(HeaderList headers)
       : Object({&IID_ICoreWebView2HttpRequestHeaders}), headers_(std::move(headers)) {}
   HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR name, LPWSTR* value) override {
     const auto found = find(name);
@@ -205,24 +234,47 @@ class RequestHeaders final : public Object<StubICoreWebView2HttpRequestHeaders> 
     *value = co_text(found->second);
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE
+  GetHeaders(LPCWSTR name, ICoreWebView2HttpHeadersCollectionIterator** value) override {
+    HeaderList named;
+    std::ranges::copy_if(headers_, std::back_inserter(named),
+                         [name](const auto& header) { return same_name(header.first, name); });
+    *value = make<HeaderIterator>(std::move(named)).Detach();
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE Contains(LPCWSTR name, BOOL* contains) override {
     *contains = find(name) != headers_.end() ? TRUE : FALSE;
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE SetHeader(LPCWSTR name, LPCWSTR value) override {
+    RemoveHeader(name);
+    headers_.emplace_back(name, value);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE RemoveHeader(LPCWSTR name) override {
+    std::erase_if(headers_, [name](const auto& header) { return same_name(header.first, name); });
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  GetIterator(ICoreWebView2HttpHeadersCollectionIterator** value) override {
+    *value = make<HeaderIterator>(headers_).Detach();
+    return S_OK;
+  }
 
  private:
-  using Headers = std::vector<std::pair<std::wstring, std::wstring>>;
-  Headers::const_iterator find(LPCWSTR name) const {
-    return std::ranges::find_if(
-        headers_, [name](const auto& header) { return _wcsicmp(header.first.c_str(), name) == 0; });
+  static bool same_name(const std::wstring& header, LPCWSTR name) {
+    return _wcsicmp(header.c_str(), name) == 0;
   }
-  std::vector<std::pair<std::wstring, std::wstring>> headers_;
+  HeaderList::const_iterator find(LPCWSTR name) const {
+    return std::ranges::find_if(
+        headers_, [name](const auto& header) { return same_name(header.first, name); });
+  }
+  HeaderList headers_;
 };
 
 class Request final : public Object<StubICoreWebView2WebResourceRequest> {
  public:
-  Request(std::wstring uri, std::wstring method,
-          std::vector<std::pair<std::wstring, std::wstring>> headers)
+  Request(std::wstring uri, std::wstring method, HeaderList headers)
       : Object({&IID_ICoreWebView2WebResourceRequest}),
         uri_(std::move(uri)),
         method_(std::move(method)),
@@ -592,7 +644,7 @@ Response request(const std::wstring& uri, const std::wstring& frame_origin,
   }
   if (!matched) return answer;
   answer.raised = true;
-  std::vector<std::pair<std::wstring, std::wstring>> headers = {{L"Accept", L"*/*"}};
+  HeaderList headers = {{L"Accept", L"*/*"}};
   if (method != L"GET" && method != L"HEAD") {
     headers.emplace_back(L"Origin",
                          frame_origin.empty() ? origin_of(record().source) : frame_origin);
@@ -686,6 +738,10 @@ void post_json_from(const std::wstring& source, const std::wstring& json) {
 
 ComPtr<ICoreWebView2FrameInfo> frame_info(const std::wstring& source) {
   return make<Frame>(source);
+}
+
+ComPtr<ICoreWebView2Deferral> deferral(std::function<void()> complete) {
+  return make<Deferral>(std::move(complete));
 }
 
 NewWindowOutcome new_window_from(const std::wstring& frame_source, const std::wstring& uri) {

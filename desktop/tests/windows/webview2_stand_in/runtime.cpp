@@ -187,12 +187,26 @@ class View final : public Object<StubICoreWebView2_27> {
 #undef STAND_IN_EVENT
 };
 
+// The controller reports its window's focus, later from the message loop, while the window is
+// the view's.
+LRESULT CALLBACK view_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
+    later(0, [window, got = message == WM_SETFOCUS] {
+      if (window != record().view_window || IsWindow(window) == FALSE || !the_controller) return;
+      ComPtr<IUnknown> no_args;
+      (got ? record().events.got_focus : record().events.lost_focus)
+          .raise(got ? "GotFocus" : "LostFocus", the_controller.Get(), no_args.Get());
+    });
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
 // The runtime's own window, a child of the host's window over the controller's bounds: it takes
 // the pointer over the page (answering every hit test with HTCLIENT), the focus and the painting.
 HWND create_view_window(HWND parent) {
   static const bool registered = [] {
     WNDCLASSW view_class{};
-    view_class.lpfnWndProc = &DefWindowProcW;
+    view_class.lpfnWndProc = &view_window_procedure;
     view_class.hInstance = GetModuleHandleW(nullptr);
     view_class.lpszClassName = L"StandInWebView";
     view_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
@@ -217,6 +231,20 @@ class Controller final : public Object<StubICoreWebView2Controller3> {
   }
   HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken token) override {
     return record().events.accelerator_key.remove(token);
+  }
+  HRESULT STDMETHODCALLTYPE add_GotFocus(ICoreWebView2FocusChangedEventHandler* handler,
+                                         EventRegistrationToken* token) override {
+    return record().events.got_focus.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_GotFocus(EventRegistrationToken token) override {
+    return record().events.got_focus.remove(token);
+  }
+  HRESULT STDMETHODCALLTYPE add_LostFocus(ICoreWebView2FocusChangedEventHandler* handler,
+                                          EventRegistrationToken* token) override {
+    return record().events.lost_focus.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_LostFocus(EventRegistrationToken token) override {
+    return record().events.lost_focus.remove(token);
   }
   HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR color) override {
     if (color.A != 0 && color.A != 255) return E_INVALIDARG;
@@ -513,6 +541,8 @@ std::vector<IUnknown*> Events::all() const {
   add(certificate_error);
   add(screen_capture);
   add(accelerator_key);
+  add(got_focus);
+  add(lost_focus);
   return every;
 }
 

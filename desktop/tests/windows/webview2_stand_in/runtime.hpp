@@ -204,6 +204,8 @@ struct Events {
   Event<ICoreWebView2ServerCertificateErrorDetectedEventHandler> certificate_error;
   Event<ICoreWebView2ScreenCaptureStartingEventHandler> screen_capture;
   Event<ICoreWebView2AcceleratorKeyPressedEventHandler> accelerator_key;  // the controller's
+  Event<ICoreWebView2FocusChangedEventHandler> got_focus;                 // the controller's
+  Event<ICoreWebView2FocusChangedEventHandler> lost_focus;                // the controller's
 
   std::size_t handlers() const;
   std::vector<IUnknown*> all() const;
@@ -302,6 +304,8 @@ struct NewWindowOutcome {
 };
 // What a new window's request says of the frame that asked (its kind is not filled in there).
 ComPtr<ICoreWebView2FrameInfo> frame_info(const std::wstring& source);
+// A deferral that runs `complete` when the host completes it, once.
+ComPtr<ICoreWebView2Deferral> deferral(std::function<void()> complete);
 NewWindowOutcome new_window_from(const std::wstring& frame_source, const std::wstring& uri);
 bool download_cancelled();
 // A script dialog's result, which counts once the event's deferral completes (or the handler
@@ -367,9 +371,17 @@ void full_screen_element_changed(bool entered);
 // A key pressed while the view has the focus (with Ctrl, Shift held or not); unless the host
 // handles it, the runtime runs its own accelerator for it where browser keys are enabled.
 void accelerator_key(UINT key, bool control = false, bool shift = false);
+// What the host decided in an event it may defer: final once `completed`, when the handlers
+// returned without a deferral or the deferral completed.
+template <class Value>
+struct Decision {
+  bool completed = false;
+  Value value{};
+};
 // A certificate the runtime cannot verify, for `uri`: the action the host chose.
-COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION server_certificate_error(const std::wstring& uri);
+std::shared_ptr<const Decision<COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION>>
+server_certificate_error(const std::wstring& uri);
 // getDisplayMedia() in a document of `source`; whether the host cancelled the runtime's picker.
-bool screen_capture_cancelled(const std::wstring& source);
+std::shared_ptr<const Decision<bool>> screen_capture(const std::wstring& source);
 
 }  // namespace stand_in

@@ -513,13 +513,16 @@ void runtime_default_checks() {
                : "a runtime without the external-scheme event still runs the app");
   check(setting("IsPinchZoomEnabled") == FALSE && setting("IsSwipeNavigationEnabled") == FALSE,
         "pinch zoom and swipe navigation are off");
-  check(server_certificate_error(L"https://expired.example/embed") !=
-            COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW,
+  const auto certificate = server_certificate_error(L"https://expired.example/embed");
+  check(wait_until([&certificate] { return certificate->completed; }) &&
+            certificate->value != COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW,
         "a certificate the runtime cannot verify is never accepted");
   if (newest) {
-    check(screen_capture_cancelled(app_page()) &&
-              screen_capture_cancelled(L"https://example.com/embed"),
-          "no screen picker of the runtime's opens for the page or a frame");
+    for (const std::wstring& source : {app_page(), std::wstring(L"https://example.com/embed")}) {
+      const auto capture = screen_capture(source);
+      check(wait_until([&capture] { return capture->completed; }) && capture->value,
+            "no screen picker of the runtime's opens for " + utf8(source));
+    }
   }
 
   const auto frame = frame_created(nullptr);
