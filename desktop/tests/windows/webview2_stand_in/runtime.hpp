@@ -232,7 +232,7 @@ struct Record {
   int devtools_opened = 0;
   int printed = 0;  // the runtime's print dialog, opened by its own key
   bool full_screen_element = false;
-  UINT64 navigation_id = 0;  // the last navigation's
+  UINT64 navigation_id = 0;  // the last navigation's, of the top document or a frame
   bool visible = false;
   bool closed = false;
   std::wstring source = L"about:blank";  // the address of the document the view shows
