@@ -706,15 +706,17 @@ void commit(const std::wstring& uri) {
   later(late ? 3000 : 0, content_loaded);
 }
 
-void navigate_redirected(const std::wstring& uri, const std::wstring& to) {
+bool navigate_redirected(const std::wstring& uri, const std::wstring& to) {
   const auto cancelled = [] {
     later(0, [] { navigation_completed(false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED); });
+    return true;
   };
   if (navigation_cancelled(uri, false)) return cancelled();
   auto redirect = make<NavigationArgs>(to, false, record().navigation_id, true);
   record().events.navigation_starting.raise("NavigationStarting", view(), redirect.Get());
   if (redirect->cancelled()) return cancelled();
   later(0, [to] { commit(to); });
+  return false;
 }
 
 void navigate(const std::wstring& uri, bool user_initiated) {

@@ -325,8 +325,9 @@ void navigate(const std::wstring& uri, bool user_initiated);
 // The commit of a navigation under way: the new document replaces the old one now.
 void commit(const std::wstring& uri);
 // A navigation of the top document to `uri` that the server redirects to `to`: NavigationStarting
-// again for the redirect, with the same navigation id; what either cancels never commits.
-void navigate_redirected(const std::wstring& uri, const std::wstring& to);
+// again for the redirect, with the same navigation id; what either cancels never commits. Answers
+// whether it was cancelled.
+bool navigate_redirected(const std::wstring& uri, const std::wstring& to);
 // A fragment navigation or history.pushState to `uri`: Source changes, and the document stays.
 void same_document_navigation(const std::wstring& uri);
 void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);

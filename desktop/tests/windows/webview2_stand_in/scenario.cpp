@@ -959,7 +959,7 @@ void browser_key_checks() {
   check(GetFocus() == record().view_window, "the window's focus goes on to the page");
   const int contents = record().contents_loaded;
   const int devtools = record().devtools_opened;
-  const std::uint64_t document = record().document;
+  const UINT64 navigation = record().navigation_id;
   accelerator_key(VK_F5);
   if (dev_build()) {
     check(wait_until([contents] { return record().contents_loaded > contents; }),
@@ -970,8 +970,8 @@ void browser_key_checks() {
   accelerator_key('P', true);
   accelerator_key(VK_F12);
   accelerator_key('I', true, true);
-  pump_for(300);
-  check(record().document == document && record().printed == 0 &&
+  // A reload the runtime runs starts its navigation at once.
+  check(record().navigation_id == navigation && record().printed == 0 &&
             record().devtools_opened == devtools,
         "a release build's page is not reloaded, printed or inspected by the runtime's keys");
 }
@@ -980,20 +980,22 @@ void browser_key_checks() {
 // the person did not ask for: window.close() keeps the window, an element in fullscreen fills the
 // view but leaves the window's size and place.
 void window_request_checks() {
+  // A call answered: whatever the host posted to its own loop before it has run.
+  const auto round_trip = [] {
+    const auto answers =
+        call(Json::array({Json::array({42, "app.bundle_type", 0, Json::object()})}));
+    return answers && (*answers)[0][1] == 1;
+  };
   window_close_requested();
-  pump_for(200);
-  const auto answers = call(Json::array({Json::array({42, "app.bundle_type", 0, Json::object()})}));
-  check(IsWindowVisible(record().parent) != FALSE && answers && (*answers)[0][1] == 1,
+  check(round_trip() && IsWindowVisible(record().parent) != FALSE,
         "window.close() of the page leaves the window and its page");
   const RECT window = window_rect();
   const RECT bounds = record().bounds.back();
   full_screen_element_changed(true);
-  pump_for(200);
-  check(same(window_rect(), window) && same(record().bounds.back(), bounds),
+  check(round_trip() && same(window_rect(), window) && same(record().bounds.back(), bounds),
         "an element in fullscreen fills the web view, and the window keeps its size and place");
   full_screen_element_changed(false);
-  pump_for(200);
-  check(same(window_rect(), window) && same(record().bounds.back(), bounds),
+  check(round_trip() && same(window_rect(), window) && same(record().bounds.back(), bounds),
         "leaving fullscreen, the window and the web view are as they were");
 }
 
@@ -1013,14 +1015,12 @@ void navigation_kind_checks() {
         "after a same-document navigation the page keeps its listeners and its answers");
   same_document_navigation(app_page());
 
-  navigate_redirected(app_page(), L"https://evil.example/landing");
-  pump_for(300);
-  check(record().document == document && record().source == app_page(),
-        "a redirect to another origin is stopped, and the page stays");
+  check(navigate_redirected(app_page(), L"https://evil.example/landing"),
+        "a redirect to another origin is stopped");
   const int contents = record().contents_loaded;
-  navigate_redirected(app_origin() + L"/", app_page());
-  check(wait_until([contents] { return record().contents_loaded > contents; }) &&
-            record().source == app_page(),
+  check(!navigate_redirected(app_origin() + L"/", app_page()) && wait_until([contents] {
+    return record().contents_loaded > contents;
+  }) && record().source == app_page(),
         "a redirect within the app's origin loads the app's page");
 }
 
