@@ -20,12 +20,12 @@ const secret = script.match(/g([0-9a-f]{32}):/)?.[1];
 
 // The runtime's `chrome.webview` in every frame: what a frame posts reaches the test with the
 // frame's own address, as the runtime reports a message's source. A page loaded with
-// "?runtime=114" gets that runtime's, which has no postMessageWithAdditionalObjects.
+// "?runtime=112" gets that runtime's, which has no postMessageWithAdditionalObjects.
 const webview = `(() => {
   const deliver = window.__webviewPost;
   const post = (message) => deliver(typeof message === "string" ? message : JSON.stringify(message));
   const listeners = [];
-  const later = new URLSearchParams(location.search).get("runtime") !== "114";
+  const later = new URLSearchParams(location.search).get("runtime") !== "112";
   const webview = {
     postMessage: post,
     ...(later ? { postMessageWithAdditionalObjects: post } : {}),
@@ -180,7 +180,7 @@ test("dropped files reach the host only where the runtime can pass them on", asy
     });
   for (const [query, taken] of [
     ["", true],
-    ["?runtime=114", false],
+    ["?runtime=112", false],
   ]) {
     await open(body("<p>drop here</p>"), `${appOrigin}/index.html${query}`);
     const outcome = await drop();

@@ -43,7 +43,7 @@ class Objects final : public Object<StubICoreWebView2ObjectCollectionView> {
   std::vector<ComPtr<IUnknown>> objects_;
 };
 
-// Runtime 114 has neither the objects posted along with a message nor the frame that asked for a
+// Runtime 112 has neither the objects posted along with a message nor the frame that asked for a
 // new window: both came in later runtimes.
 bool has_later_event_args() {
   return playing() != "fewer-interfaces";

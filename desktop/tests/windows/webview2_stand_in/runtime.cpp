@@ -55,7 +55,7 @@ class Settings final : public Object<StubICoreWebView2Settings6> {
 };
 
 // A runtime answers only the interfaces it had: an old one (109) those up to ICoreWebView2_10,
-// runtime 114 those up to ICoreWebView2_17.
+// runtime 112 those up to ICoreWebView2_17.
 std::initializer_list<const IID*> view_interfaces() {
   static const std::initializer_list<const IID*> current = {
       &IID_ICoreWebView2,    &IID_ICoreWebView2_2,  &IID_ICoreWebView2_3,  &IID_ICoreWebView2_4,
@@ -643,7 +643,7 @@ extern "C" HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(P
                                                                                LPWSTR* version) {
   const std::string& playing = stand_in::playing();
   *version = stand_in::co_text(playing == "old-runtime"        ? L"109.0.1518.78"
-                               : playing == "fewer-interfaces" ? L"114.0.1823.86"
+                               : playing == "fewer-interfaces" ? L"112.0.1722.64"
                                                                : L"131.0.2903.112");
   return S_OK;
 }

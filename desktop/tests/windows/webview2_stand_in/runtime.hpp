@@ -253,7 +253,7 @@ struct Record {
 };
 
 // How the test asked the runtime to behave (SHELL_STAND_IN): "" for a sound runtime,
-// "old-runtime", "fewer-interfaces" (runtime 114: newer than the host needs, without the
+// "old-runtime", "fewer-interfaces" (runtime 112: newer than the host needs, without the
 // interfaces that came later), "environment-never",
 // "controller-fails-once", "controller-invalid-state", "script-fails" or "content-late" (the
 // first document's content comes after seconds).

@@ -452,7 +452,7 @@ void event_checks() {
             events.front()["payload"] == 42 && events.front()["listeners"][0][1] == 7,
         "an emitted event reaches the page's listener");
 
-  // Runtime 114 hands no objects along with a message: its page cannot post dropped files.
+  // Runtime 112 hands no objects along with a message: its page cannot post dropped files.
   const std::size_t seen = playing() == "fewer-interfaces" ? 1 : 2;
   if (seen == 2) {
     post_from(app_page(), L"d30,40", {L"C:\\users\\a.txt", L"C:\\users\\b c.txt"});
