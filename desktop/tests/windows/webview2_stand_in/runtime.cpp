@@ -14,21 +14,19 @@ namespace stand_in {
 namespace {
 
 ComPtr<ICoreWebView2> the_view;
+ComPtr<ICoreWebView2Controller> the_controller;
 ComPtr<ICoreWebView2Environment> the_environment;
 
 // What the host allocated with the task allocator for the runtime to free.
 template <class T>
 using CoTaskMemory = shell::Owned<T*, CoTaskMemFree>;
 
-// The settings of the runtime the test plays: one without the touch settings answers only the
-// first three.
+// The settings of the runtime the test plays: every one the host uses came before runtime 110.
 std::initializer_list<const IID*> settings_interfaces() {
-  static const std::initializer_list<const IID*> current = {
+  static const std::initializer_list<const IID*> all = {
       &IID_ICoreWebView2Settings,  &IID_ICoreWebView2Settings2, &IID_ICoreWebView2Settings3,
       &IID_ICoreWebView2Settings4, &IID_ICoreWebView2Settings5, &IID_ICoreWebView2Settings6};
-  static const std::initializer_list<const IID*> fewer = {
-      &IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2, &IID_ICoreWebView2Settings3};
-  return playing() == "fewer-interfaces" ? fewer : current;
+  return all;
 }
 
 class Settings final : public Object<StubICoreWebView2Settings6> {
@@ -56,15 +54,17 @@ class Settings final : public Object<StubICoreWebView2Settings6> {
 #undef STAND_IN_SETTING
 };
 
-// A runtime answers only the interfaces it had: an old one those up to ICoreWebView2_10, one
-// before the external-scheme event those up to ICoreWebView2_17.
+// A runtime answers only the interfaces it had: an old one (109) those up to ICoreWebView2_10,
+// runtime 112 those up to ICoreWebView2_17.
 std::initializer_list<const IID*> view_interfaces() {
   static const std::initializer_list<const IID*> current = {
       &IID_ICoreWebView2,    &IID_ICoreWebView2_2,  &IID_ICoreWebView2_3,  &IID_ICoreWebView2_4,
       &IID_ICoreWebView2_5,  &IID_ICoreWebView2_6,  &IID_ICoreWebView2_7,  &IID_ICoreWebView2_8,
       &IID_ICoreWebView2_9,  &IID_ICoreWebView2_10, &IID_ICoreWebView2_11, &IID_ICoreWebView2_12,
       &IID_ICoreWebView2_13, &IID_ICoreWebView2_14, &IID_ICoreWebView2_15, &IID_ICoreWebView2_16,
-      &IID_ICoreWebView2_17, &IID_ICoreWebView2_18};
+      &IID_ICoreWebView2_17, &IID_ICoreWebView2_18, &IID_ICoreWebView2_19, &IID_ICoreWebView2_20,
+      &IID_ICoreWebView2_21, &IID_ICoreWebView2_22, &IID_ICoreWebView2_23, &IID_ICoreWebView2_24,
+      &IID_ICoreWebView2_25, &IID_ICoreWebView2_26, &IID_ICoreWebView2_27};
   static const std::initializer_list<const IID*> old = {
       &IID_ICoreWebView2,   &IID_ICoreWebView2_2, &IID_ICoreWebView2_3, &IID_ICoreWebView2_4,
       &IID_ICoreWebView2_5, &IID_ICoreWebView2_6, &IID_ICoreWebView2_7, &IID_ICoreWebView2_8,
@@ -86,7 +86,7 @@ std::initializer_list<const IID*> view_interfaces() {
     return kClosed;        \
   }
 
-class View final : public Object<StubICoreWebView2_18> {
+class View final : public Object<StubICoreWebView2_27> {
  public:
   explicit View(std::shared_ptr<const Liveness> life)
       : Object(view_interfaces()), life_(std::move(life)) {}
@@ -154,6 +154,10 @@ class View final : public Object<StubICoreWebView2_18> {
     ++record().devtools_opened;
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* contains) override {
+    *contains = record().full_screen_element ? TRUE : FALSE;
+    return S_OK;
+  }
 
 #define STAND_IN_EVENT(event, handler, slot)                                                      \
   HRESULT STDMETHODCALLTYPE add_##event(handler* added, EventRegistrationToken* token) override { \
@@ -190,18 +194,39 @@ class View final : public Object<StubICoreWebView2_18> {
   STAND_IN_EVENT(FrameNavigationStarting, ICoreWebView2NavigationStartingEventHandler,
                  frame_navigation_starting)
   STAND_IN_EVENT(FrameCreated, ICoreWebView2FrameCreatedEventHandler, frame_created)
+  STAND_IN_EVENT(SourceChanged, ICoreWebView2SourceChangedEventHandler, source_changed)
+  STAND_IN_EVENT(HistoryChanged, ICoreWebView2HistoryChangedEventHandler, history_changed)
+  STAND_IN_EVENT(WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler, window_close)
+  STAND_IN_EVENT(ServerCertificateErrorDetected,
+                 ICoreWebView2ServerCertificateErrorDetectedEventHandler, certificate_error)
+  STAND_IN_EVENT(ScreenCaptureStarting, ICoreWebView2ScreenCaptureStartingEventHandler,
+                 screen_capture)
 #undef STAND_IN_EVENT
 
  private:
   std::shared_ptr<const Liveness> life_;
 };
 
+// The controller reports its window's focus, later from the message loop, while the window is
+// the view's.
+LRESULT CALLBACK view_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
+    later(0, [window, got = message == WM_SETFOCUS] {
+      if (window != record().view_window || IsWindow(window) == FALSE || !the_controller) return;
+      ComPtr<IUnknown> no_args;
+      (got ? record().events.got_focus : record().events.lost_focus)
+          .raise(got ? "GotFocus" : "LostFocus", the_controller.Get(), no_args.Get());
+    });
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
 // The runtime's own window, a child of the host's window over the controller's bounds: it takes
 // the pointer over the page (answering every hit test with HTCLIENT), the focus and the painting.
 HWND create_view_window(HWND parent) {
   static const bool registered = [] {
     WNDCLASSW view_class{};
-    view_class.lpfnWndProc = &DefWindowProcW;
+    view_class.lpfnWndProc = &view_window_procedure;
     view_class.hInstance = GetModuleHandleW(nullptr);
     view_class.lpszClassName = L"StandInWebView";
     view_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
@@ -214,13 +239,37 @@ HWND create_view_window(HWND parent) {
 
 class Controller final : public Object<StubICoreWebView2Controller3> {
  public:
-  Controller(HWND parent, std::shared_ptr<Liveness> life, ComPtr<ICoreWebView2> view)
+  // Over the runtime's window, made when the host asked for the controller.
+  Controller(HWND window, std::shared_ptr<Liveness> life, ComPtr<ICoreWebView2> view)
       : Object({&IID_ICoreWebView2Controller, &IID_ICoreWebView2Controller2,
                 &IID_ICoreWebView2Controller3}),
-        window_(create_view_window(parent)),
+        window_(window),
         life_(std::move(life)),
-        view_(std::move(view)) {
-    record().view_window = window_;
+        view_(std::move(view)) {}
+  HRESULT STDMETHODCALLTYPE
+  add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                            EventRegistrationToken* token) override {
+    STAND_IN_ANSWERS()
+    return record().events.accelerator_key.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken token) override {
+    return record().events.accelerator_key.remove(token);
+  }
+  HRESULT STDMETHODCALLTYPE add_GotFocus(ICoreWebView2FocusChangedEventHandler* handler,
+                                         EventRegistrationToken* token) override {
+    STAND_IN_ANSWERS()
+    return record().events.got_focus.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_GotFocus(EventRegistrationToken token) override {
+    return record().events.got_focus.remove(token);
+  }
+  HRESULT STDMETHODCALLTYPE add_LostFocus(ICoreWebView2FocusChangedEventHandler* handler,
+                                          EventRegistrationToken* token) override {
+    STAND_IN_ANSWERS()
+    return record().events.lost_focus.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_LostFocus(EventRegistrationToken token) override {
+    return record().events.lost_focus.remove(token);
   }
   HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR color) override {
     STAND_IN_ANSWERS()
@@ -370,9 +419,13 @@ class Environment final : public Object<StubICoreWebView2Environment5> {
   remove_NewBrowserVersionAvailable(EventRegistrationToken token) override {
     return record().events.new_browser_version.remove(token);
   }
+  // The runtime's child window is in the parent before this returns; the controller over it
+  // comes later.
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
     record().parent = parent;
+    HWND window = create_view_window(parent);
+    record().view_window = window;
     ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> kept(handler);
     // As the runtime does, the controller arrives later, on the message loop.
     const bool fails = (playing() == "controller-fails-once" && record().environments == 1) ||
@@ -381,13 +434,14 @@ class Environment final : public Object<StubICoreWebView2Environment5> {
       const HRESULT failure = playing() == "controller-invalid-state"
                                   ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE)
                                   : HRESULT_FROM_WIN32(ERROR_PRODUCT_UNINSTALLED);
-      later(0, [kept, failure] {
+      later(0, [kept, failure, window] {
+        DestroyWindow(window);
         const InCallback scope("controller completion");
         kept->Invoke(failure, nullptr);
       });
       return S_OK;
     }
-    later(0, [kept, parent] {
+    later(0, [kept, window] {
       if (record().events.handlers() != 0) {
         std::fprintf(stderr,
                      "FAIL: %zu handlers of the old web view were not removed by their tokens\n",
@@ -396,7 +450,8 @@ class Environment final : public Object<StubICoreWebView2Environment5> {
       record().events = Events{};
       auto life = std::make_shared<Liveness>();
       the_view = make<View>(life);
-      auto controller = make<Controller>(parent, life, the_view);
+      auto controller = make<Controller>(window, life, the_view);
+      the_controller = controller;
       const InCallback scope("controller completion");
       kept->Invoke(S_OK, controller.Get());
     });
@@ -577,6 +632,14 @@ std::vector<IUnknown*> Events::all() const {
   add(new_browser_version);
   add(frame_navigation_starting);
   add(frame_created);
+  add(source_changed);
+  add(history_changed);
+  add(window_close);
+  add(certificate_error);
+  add(screen_capture);
+  add(accelerator_key);
+  add(got_focus);
+  add(lost_focus);
   return every;
 }
 
@@ -630,6 +693,10 @@ ICoreWebView2* view() {
   return the_view.Get();
 }
 
+ICoreWebView2Controller* controller() {
+  return the_controller.Get();
+}
+
 void new_browser_version() {
   ComPtr<IUnknown> no_args;
   record().events.new_browser_version.raise("NewBrowserVersionAvailable", the_environment.Get(),
@@ -671,8 +738,10 @@ std::string response_headers(ICoreWebView2WebResourceResponse* response) {
 // The loader's two functions, as the host resolves them from WebView2Loader.dll.
 extern "C" HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(PCWSTR,
                                                                                LPWSTR* version) {
-  *version = stand_in::co_text(stand_in::playing() == "old-runtime" ? L"109.0.1518.78"
-                                                                    : L"131.0.2903.112");
+  const std::string& playing = stand_in::playing();
+  *version = stand_in::co_text(playing == "old-runtime"        ? L"109.0.1518.78"
+                               : playing == "fewer-interfaces" ? L"112.0.1722.64"
+                                                               : L"131.0.2903.112");
   return S_OK;
 }
 

@@ -315,6 +315,7 @@ void set_up_checks() {
         "the web view fills the client area but the resize band");
   check(!r.shown_before_content && IsWindowVisible(r.parent) != FALSE,
         "the window stays hidden until the page's first content, and shows then");
+  check(GetFocus() == r.view_window, "shown, the window gives the page the keyboard focus");
   check(r.background_variable == page_background(desktop_dark()),
         "the page's background is in the environment before the runtime starts: " +
             utf8(r.background_variable));
@@ -349,6 +350,17 @@ void page_file_checks() {
   for (const std::wstring uri : {L"app://other/index.html", L"app://localhostx/index.html",
                                  L"https://localhost/index.html"}) {
     check(!request(uri).raised, "no request outside the host's filter reaches it: " + utf8(uri));
+  }
+  // The deprecated filter's events come only from the top document and frames of its origin.
+  check(!request(L"app://localhost/index.html", L"https://example.com").raised,
+        "a frame of another origin gets none of the app's files");
+  check(request(L"app://localhost/index.html", app_origin()).status == 200,
+        "a frame of the app's origin gets the app's files");
+  for (const std::wstring method : {L"HEAD", L"POST"}) {
+    const Response response = request(L"app://localhost/index.html", {}, method);
+    check(response.raised && (response.status == 200 || response.status == 405),
+          "a " + utf8(method) +
+              " request for a page file is answered: " + std::to_string(response.status));
   }
   for (const auto& c : cases) {
     const Response response = request(c.uri);
@@ -440,12 +452,17 @@ void event_checks() {
             events.front()["payload"] == 42 && events.front()["listeners"][0][1] == 7,
         "an emitted event reaches the page's listener");
 
-  post_from(app_page(), L"d30,40", {L"C:\\users\\a.txt", L"C:\\users\\b c.txt"});
-  wait_until([] { return events_posted().size() == 2; });
+  // Runtime 112 hands no objects along with a message: its page cannot post dropped files.
+  const std::size_t seen = playing() == "fewer-interfaces" ? 1 : 2;
+  if (seen == 2) {
+    post_from(app_page(), L"d30,40", {L"C:\\users\\a.txt", L"C:\\users\\b c.txt"});
+  }
+  wait_until([seen] { return events_posted().size() == seen; });
   events = events_posted();
-  check(events.size() == 2 && events.back()["event"] == "shell:file-drop" &&
-            events.back()["payload"] == Json{{"paths", {"C:\\users\\a.txt", "C:\\users\\b c.txt"}},
-                                             {"position", {{"x", 30}, {"y", 40}}}},
+  check(seen == 1 ||
+            (events.size() == 2 && events.back()["event"] == "shell:file-drop" &&
+             events.back()["payload"] == Json{{"paths", {"C:\\users\\a.txt", "C:\\users\\b c.txt"}},
+                                              {"position", {{"x", 30}, {"y", 40}}}}),
         "dropped files arrive as the file-drop event");
 
   const auto tray = call(Json::array({Json::array({24, "tray.new", 0, Json{{"id", "vpn"}}})}));
@@ -453,7 +470,7 @@ void event_checks() {
   reload_and_wait();
   call(Json::array({Json::array({23, "event.emit", 0, Json{{"event", "ping"}}})}));
   pump_for(200);
-  check(events_posted().size() == 2, "a new document drops the old page's listeners");
+  check(events_posted().size() == seen, "a new document drops the old page's listeners");
   const auto again = call(Json::array({Json::array({25, "tray.new", 0, Json{{"id", "vpn"}}})}));
   check(again && (*again)[0][1] == 1,
         "a new document drops the old page's tray icon and makes its own: " +
@@ -488,17 +505,25 @@ void runtime_default_checks() {
         "a server's request for a client certificate is cancelled");
   const bool newest = playing() != "fewer-interfaces";
   // A window that takes a credential keeps no form entries and offers none.
-  check(setting("IsGeneralAutofillEnabled") == (newest ? FALSE : TRUE) &&
-            setting("IsPasswordAutosaveEnabled") == FALSE,
-        "autofill and password saving are off where the runtime has the settings");
+  check(
+      setting("IsGeneralAutofillEnabled") == FALSE && setting("IsPasswordAutosaveEnabled") == FALSE,
+      "autofill and password saving are off");
   check(external_launch_cancelled(L"ms-settings:privacy") == newest,
         newest ? "no program is started for another scheme"
                : "a runtime without the external-scheme event still runs the app");
-  check(record().settings.contains("IsPinchZoomEnabled") == newest &&
-            record().settings.contains("IsSwipeNavigationEnabled") == newest &&
-            !record().settings["IsPinchZoomEnabled"] &&
-            !record().settings["IsSwipeNavigationEnabled"],
-        "pinch zoom and swipe navigation are off where the runtime has them");
+  check(setting("IsPinchZoomEnabled") == FALSE && setting("IsSwipeNavigationEnabled") == FALSE,
+        "pinch zoom and swipe navigation are off");
+  const auto certificate = server_certificate_error(L"https://expired.example/embed");
+  check(wait_until([&certificate] { return certificate->completed; }) &&
+            certificate->value != COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW,
+        "a certificate the runtime cannot verify is never accepted");
+  if (newest) {
+    for (const std::wstring& source : {app_page(), std::wstring(L"https://example.com/embed")}) {
+      const auto capture = screen_capture(source);
+      check(wait_until([&capture] { return capture->completed; }) && capture->value,
+            "no screen picker of the runtime's opens for " + utf8(source));
+    }
+  }
 
   const auto frame = frame_created(nullptr);
   const auto inner = frame_created(frame.Get());
@@ -685,6 +710,7 @@ std::vector<Step> gesture_steps() {
          ShowWindow(record().parent, SW_RESTORE);
          check(record().visible && same(record().bounds.back(), expected_view_bounds()),
                "restored, the web view has its size and shows again");
+         check(GetFocus() == record().view_window, "restored, the page has the keyboard focus");
          return true;
        }},
   };
@@ -922,6 +948,80 @@ std::vector<Step> common_steps() {
          return true;
        }},
   };
+}
+
+// The runtime's own keys, where the page has the focus: a release build's page keeps its
+// document, and opens neither a print dialog nor the developer tools; a development build's
+// reload key reloads.
+void browser_key_checks() {
+  SetForegroundWindow(record().parent);
+  SetFocus(record().parent);
+  check(GetFocus() == record().view_window, "the window's focus goes on to the page");
+  const int contents = record().contents_loaded;
+  const int devtools = record().devtools_opened;
+  const UINT64 navigation = record().navigation_id;
+  accelerator_key(VK_F5);
+  if (dev_build()) {
+    check(wait_until([contents] { return record().contents_loaded > contents; }),
+          "a development build's reload key reloads the page");
+    return;
+  }
+  accelerator_key('R', true);
+  accelerator_key('P', true);
+  accelerator_key(VK_F12);
+  accelerator_key('I', true, true);
+  // A reload the runtime runs starts its navigation at once.
+  check(record().navigation_id == navigation && record().printed == 0 &&
+            record().devtools_opened == devtools,
+        "a release build's page is not reloaded, printed or inspected by the runtime's keys");
+}
+
+// What the page asks of the window through the runtime rather than the bridge changes nothing
+// the person did not ask for: window.close() keeps the window, an element in fullscreen fills the
+// view but leaves the window's size and place.
+void window_request_checks() {
+  // A call answered: whatever the host posted to its own loop before it has run.
+  const auto round_trip = [] {
+    const auto answers =
+        call(Json::array({Json::array({42, "app.bundle_type", 0, Json::object()})}));
+    return answers && (*answers)[0][1] == 1;
+  };
+  window_close_requested();
+  check(round_trip() && IsWindowVisible(record().parent) != FALSE,
+        "window.close() of the page leaves the window and its page");
+  const RECT window = window_rect();
+  const RECT bounds = record().bounds.back();
+  full_screen_element_changed(true);
+  check(round_trip() && same(window_rect(), window) && same(record().bounds.back(), bounds),
+        "an element in fullscreen fills the web view, and the window keeps its size and place");
+  full_screen_element_changed(false);
+  check(round_trip() && same(window_rect(), window) && same(record().bounds.back(), bounds),
+        "leaving fullscreen, the window and the web view are as they were");
+}
+
+// Navigations that are not a new document of the app: a fragment or pushState keeps the page's
+// listeners and answers; a redirect away from the app's origin is stopped like any navigation.
+void navigation_kind_checks() {
+  call(Json::array(
+      {Json::array({26, "event.listen", 0, Json{{"event", "route"}, {"handler", 9}}})}));
+  const auto before = events_posted().size();
+  const std::uint64_t document = record().document;
+  same_document_navigation(app_origin() + L"/index.html#/settings");
+  const int number = next_message++;
+  post_from(record().source,
+            utf16(std::to_string(number) + ":[[27,\"event.emit\",0,{\"event\":\"route\"}]]"));
+  check(wait_until([before] { return events_posted().size() > before; }) && answers_to(number) &&
+            record().document == document,
+        "after a same-document navigation the page keeps its listeners and its answers");
+  same_document_navigation(app_page());
+
+  check(navigate_redirected(app_page(), L"https://evil.example/landing"),
+        "a redirect to another origin is stopped");
+  const int contents = record().contents_loaded;
+  check(!navigate_redirected(app_origin() + L"/", app_page()) && wait_until([contents] {
+    return record().contents_loaded > contents;
+  }) && record().source == app_page(),
+        "a redirect within the app's origin loads the app's page");
 }
 
 bool made_tray(int id) {
@@ -1197,6 +1297,15 @@ std::vector<Step> steps_for_build() {
   if (playing() == "crash-loop") return crash_loop_steps();
   if (playing() == "uninstalled-after-exit") return runtime_gone_steps();
   auto steps = common_steps();
+  steps.push_back({"browser keys", [] {
+                     return browser_key_checks(), true;
+                   }});
+  steps.push_back({"window requests", [] {
+                     return window_request_checks(), true;
+                   }});
+  steps.push_back({"navigation kinds", [] {
+                     return navigation_kind_checks(), true;
+                   }});
   std::ranges::move(all_dialog_steps(), std::back_inserter(steps));
   std::ranges::move(opener_steps(), std::back_inserter(steps));
   std::ranges::move(gesture_steps(), std::back_inserter(steps));
