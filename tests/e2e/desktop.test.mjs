@@ -114,6 +114,11 @@ test("the page starts at the top of the visible window, at 940x680, and the wind
   assert.deepEqual({ width: box.width, height: box.height }, { width: 940 * s, height: 680 * s });
   const bar = await barBox();
   assert.deepEqual({ y: bar.y, height: bar.height }, { y: box.y, height: 48 * s });
+  // A desktop with a top bar places a new window across the middle, within the rest of the screen.
+  if (desktop.topBar) {
+    assert.equal(box.x, (desktop.size.width - box.width) / 2);
+    assert.ok(box.y >= desktop.topBar * s && box.y + box.height <= desktop.size.height, `below the top bar: ${JSON.stringify(box)}`);
+  }
 
   // No band, no shadow margins: the visible window is the page.
   const size = { width: 940 * s, height: 680 * s };
@@ -144,9 +149,10 @@ test("the page starts at the top of the visible window, at 940x680, and the wind
 
 test("the current monitor is the desktop's output, in the same pixels as the window", async () => {
   const monitor = await read("window.current_monitor");
-  // No panel here: the work area is the whole output.
+  // The work area is the whole output, but for a top bar the desktop keeps.
+  const workArea = { ...desktop.size, height: desktop.size.height - (desktop.topBar ?? 0) * s };
   assert.deepEqual({ size: monitor.size, workArea: monitor.workArea.size, scale: monitor.scaleFactor },
-    { size: desktop.size, workArea: desktop.size, scale: s });
+    { size: desktop.size, workArea, scale: s });
 });
 
 test("the real pointer moves the window by its drag region", async () => {
@@ -195,6 +201,7 @@ test("a double click on the drag region maximises the window with no band, and a
     return box.x === 0 && box.width === desktop.size.width && box.y + box.height === desktop.size.height ? box : null;
   });
   assert.equal((await barBox()).y, full.y);
+  if (desktop.topBar) assert.equal(full.y, desktop.topBar * s, "maximised below the top bar");
   assert.equal(await read("window.is_maximized"), true);
   assert.deepEqual(await read("window.outer_size"), { width: full.width, height: full.height });
   // As a person would, once the maximised page has settled.
