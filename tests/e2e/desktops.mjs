@@ -323,12 +323,12 @@ export async function screenshot(session) {
   return { width, height, pixel };
 }
 
-// The smallest rectangle holding every pixel that `matches`, or null.
+// The smallest rectangle holding every pixel that `matches` (given the pixel and its place), or null.
 export function boxOf(shot, matches) {
   let left = Infinity, top = Infinity, right = -1, bottom = -1;
   for (let y = 0; y < shot.height; y++) {
     for (let x = 0; x < shot.width; x++) {
-      if (!matches(shot.pixel(x, y))) continue;
+      if (!matches(shot.pixel(x, y), x, y)) continue;
       if (x < left) left = x;
       if (x > right) right = x;
       if (y < top) top = y;
