@@ -80,44 +80,49 @@ const trayHosts = {
     };
   },
   // The AppIndicator extension in GNOME Shell's top bar: its menus open on the secondary button.
-  "gnome-shell": () => ({
-    start: watcherUp,
-    restart: async () => {
-      await session.compositor.restart();
-      await watcherUp();
-    },
-    itemPath: async () => "/StatusNotifierItem",
-    drawsIn: (_x, y) => y < 32 * session.desktop.scale,
-    pick: async (colour, down) => {
-      const at = await iconOnScreen(colour);
-      const events = await menuEvents();
-      // The bar takes a press only where it has seen the pointer come: it lights the icon's
-      // place up then.
-      await xdotool("mousemove", Math.round(at.x + at.width / 2), Math.round(at.y + at.height / 2));
-      await until(`the icon at ${JSON.stringify(at)} lit under the pointer`, async () => {
-        const { r, g, b } = (await screenshot(session)).pixel(at.x - 3, Math.round(at.y + at.height / 2));
-        return r + g + b > 60;
-      });
-      // The host tells the item its menu opened once it has it open. A press while the host reads
-      // the menu anew (as it does once an icon is ready) opens an empty menu, which shows
-      // nothing: a person presses again.
-      await orScreenshot((async () => {
-        for (let press = 1; ; press++) {
-          await xdotool("click", 3);
-          const open = await until("the icon's menu open", () => events.count("opened") > 0, 3000)
-            .catch((error) => (press < 3 ? false : Promise.reject(error)));
-          if (open) return;
-        }
-      })());
-      for (let n = 0; n < down; n++) await xdotool("key", "Down");
-      await xdotool("key", "Return");
-      // Closed again, so that the next press opens it rather than closing it.
-      await until("the icon's menu closed", () => events.count("closed") > 0);
-      events.stop();
-    },
-    // An item whose properties the extension lost as it read them.
-    failures: () => session.compositor.log().match(/^.*AppIndicators.*Argument two may not be null.*$/gm) ?? [],
-  }),
+  "gnome-shell": () => {
+    let events;
+    return {
+      start: watcherUp,
+      restart: async () => {
+        await session.compositor.restart();
+        await watcherUp();
+      },
+      itemPath: async () => "/StatusNotifierItem",
+      drawsIn: (_x, y) => y < 32 * session.desktop.scale,
+      pick: async (colour, down) => {
+        events ??= await menuEvents();
+        // The menu picked from before closed, so that this press opens it rather than closing it.
+        await until("the icon's earlier menu closed", () => events.count("closed") >= events.count("opened"));
+        const opened = events.count("opened");
+        // The bar takes a press only where it has seen the pointer come: it lights the icon's place
+        // up then. Icons shift as others come and go: the pointer follows ours until it is lit.
+        const pointAtIcon = () => until(`our icon in ${colour} lit under the pointer`, async () => {
+          const at = await iconOnScreen(colour);
+          const middle = { x: Math.round(at.x + at.width / 2), y: Math.round(at.y + at.height / 2) };
+          await xdotool("mousemove", middle.x, middle.y);
+          const { r, g, b } = (await screenshot(session)).pixel(at.x - 3, middle.y);
+          return r + g + b > 60;
+        });
+        // The host tells the item its menu opened once it has it open. A press that finds no menu
+        // (an icon that moved, or a menu the host is reading anew, as it does once an icon is
+        // ready) opens nothing: a person presses again.
+        await orScreenshot((async () => {
+          for (let press = 1; ; press++) {
+            await pointAtIcon();
+            await xdotool("click", 3);
+            const open = await until("the icon's menu open", () => events.count("opened") > opened, 3000)
+              .catch((error) => (press < 3 ? false : Promise.reject(error)));
+            if (open) return;
+          }
+        })());
+        for (let n = 0; n < down; n++) await xdotool("key", "Down");
+        await xdotool("key", "Return");
+      },
+      // An item whose properties the extension lost as it read them.
+      failures: () => session.compositor.log().match(/^.*AppIndicators.*Argument two may not be null.*$/gm) ?? [],
+    };
+  },
 };
 const host = (trayHosts[desktopName] ?? trayHosts.standalone)();
 
@@ -169,8 +174,8 @@ async function watcherSignals() {
   };
 }
 
-// The menu events hosts send to items from now on: count(kind) answers how many of `kind`
-// ("opened", "closed", "clicked") so far.
+// The menu events hosts send to items from now on, until the session ends: count(kind) answers
+// how many of `kind` ("opened", "closed", "clicked") so far.
 async function menuEvents() {
   const monitor = session.spawn("stdbuf", ["-oL", "dbus-monitor", "--address", bus.address,
     "type='method_call',interface='com.canonical.dbusmenu',member='Event'"], { stdio: ["ignore", "pipe", "ignore"] });
@@ -178,10 +183,7 @@ async function menuEvents() {
   monitor.stdout.on("data", (chunk) => (text += chunk));
   // dbus-monitor's own name is the first it prints, once its match rule is in place.
   await until("the monitor of menu events", () => text.includes("NameAcquired"));
-  return {
-    count: (kind) => text.split(`string "${kind}"`).length - 1,
-    stop: () => monitor.kill("SIGTERM"),
-  };
+  return { count: (kind) => text.split(`string "${kind}"`).length - 1 };
 }
 
 // The box of our icon where the host draws icons, once it shows `colour`; a host may draw it a
@@ -509,10 +511,23 @@ test("the tray's menu changes only where a menu it shows changed", async () => {
   await ok(`await orvane.invoke("resources.close", { rid: ${rid} }); await orvane.invoke("resources.close", { rid: ${menuRid} });`);
 });
 
+// Where a person can pick from the host's menu, the app ends by its Quit entry.
 test("the icon goes when the app ends: no ghost icon", async () => {
   assert.deepEqual(host.failures(), [], "the host found no item broken");
-  await ok(`await orvane.invoke("tray.new", { id: "last", tooltip: "still here" });`);
+  await ok(`
+    const pixels = [];
+    for (let at = 0; at < 32 * 32; at++) pixels.push(40, 120, 240, 255);
+    const icon = await orvane.invoke("image.new", { rgba: pixels, width: 32, height: 32 });
+    const [quit] = await orvane.invoke("menu.new", { kind: "Predefined", item: "Quit", text: "Quit Orvane VPN" });
+    const [menu] = await orvane.invoke("menu.new", { kind: "Menu", items: [quit] });
+    await orvane.invoke("tray.new", { id: "last", tooltip: "still here", icon, menu });
+  `);
   await until("the item in the watcher", async () => (await registeredItems()).length > 0);
+  if (host.pick) {
+    await host.pick([40, 120, 240], 1);
+    const { code, signal } = await app.exited;
+    assert.deepEqual({ code, signal }, { code: 0, signal: null });
+  }
   await app.stop();
   await until("the watcher to drop the item", async () => (await registeredItems()).length === 0);
 });
