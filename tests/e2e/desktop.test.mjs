@@ -150,6 +150,11 @@ test("the page starts at the top of the visible window, at 940x680, and the wind
   }
   // Where the desktop places a new window itself, there.
   if (desktop.placement) assert.deepEqual({ x: box.x, y: box.y }, desktop.placement({ ...layout[0], ...desktop.size }, box));
+  // A desktop with a top bar places a new window across the middle, within the rest of the screen.
+  if (desktop.topBar) {
+    assert.equal(box.x, (desktop.size.width - box.width) / 2);
+    assert.ok(box.y >= desktop.topBar * s && box.y + box.height <= desktop.size.height, `below the top bar: ${JSON.stringify(box)}`);
+  }
 
   // No band, no shadow margins: the visible window is the page.
   const size = { width: 940 * readScale, height: 680 * readScale };
@@ -180,8 +185,10 @@ test("the page starts at the top of the visible window, at 940x680, and the wind
 });
 
 test("the monitors are the desktop's outputs, in the same pixels as the window, and the window is on the primary", async () => {
-  // No panel here: each work area is its whole output.
-  const expected = layout.map((position) => ({ position, size: desktop.size, workArea: { position, size: desktop.size }, scale: readScale }));
+  // Each work area is its whole output, but for a top bar the desktop keeps.
+  const bar = (desktop.topBar ?? 0) * readScale;
+  const workArea = (position) => ({ position: { ...position, y: position.y + bar }, size: { ...desktop.size, height: desktop.size.height - bar } });
+  const expected = layout.map((position) => ({ position, size: desktop.size, workArea: workArea(position), scale: readScale }));
   const seen = (monitor) => ({ position: monitor.position, size: monitor.size, workArea: monitor.workArea, scale: monitor.scaleFactor });
   assert.deepEqual((await read("window.available_monitors")).map(seen), expected);
   assert.deepEqual(seen(await read("window.current_monitor")), expected[0]);
@@ -266,6 +273,7 @@ test("a double click on the drag region maximises the window with no band, and a
     return nearBox(box, { x: monitor.x, width: asShown(desktop.size.width) }) && near(box.y + box.height, monitor.y + asShown(desktop.size.height)) ? box : null;
   });
   assertNear(await barBox(), { y: full.y }, "the maximised drag region");
+  if (desktop.topBar) assert.equal(full.y, desktop.topBar * s, "maximised below the top bar");
   assert.equal(await read("window.is_maximized"), true);
   const maximized = await read("window.outer_size");
   assertNear({ width: asShown(maximized.width), height: asShown(maximized.height) },

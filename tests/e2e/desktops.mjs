@@ -1,10 +1,10 @@
 // The desktops people use, each drawn into a session's private X display, where the screen can be
 // photographed and the real pointer moved (startSession({ desktop }) in harness.mjs): GNOME's
 // compositor as a Wayland compositor (`mutter --nested`, at scale 2 and 1.5, and on two monitors)
-// and as the X11 compositing window manager, KDE's kwin as a Wayland compositor (on two monitors)
-// and as the X11 compositing window manager, weston, sway (at scale 2 and 1.5), and openbox with a
-// compositing manager. Each start answers the app's environment and stop(), which ends what it
-// started by PID.
+// and as the X11 compositing window manager, GNOME Shell, KDE's kwin as a Wayland compositor (on
+// two monitors) and as the X11 compositing window manager, weston, sway (at scale 2 and 1.5), and
+// openbox with a compositing manager. Each start answers the app's environment and stop(), which
+// ends what it started by PID.
 import { spawn } from "node:child_process";
 import { once } from "node:events";
 import { existsSync } from "node:fs";
@@ -56,6 +56,15 @@ export const desktops = {
     start: (xenv) => mutterWayland(xenv, 1, 2),
   },
   "mutter-x11": { scale: 1, wayland: false, size: output(1), start: (xenv) => mutterX11(xenv) },
+  // GNOME Shell as the X11 compositing window manager, with its AppIndicator extension as the
+  // desktop's tray. Its top bar holds the top of the screen: windows are placed and maximised below.
+  "gnome-shell": {
+    scale: 1,
+    wayland: false,
+    size: output(1),
+    topBar: 32,
+    start: (xenv) => gnomeShell(xenv),
+  },
   // kwin puts the pointer back where the press was as a move starts, so that the window does not
   // jump: the pointer's later steps move it from there.
   "kwin-x11": { scale: 1, wayland: false, size: output(1), start: (xenv) => kwinX11(xenv) },
@@ -125,7 +134,7 @@ function watched(child, program) {
   let written = "";
   child.stdout.on("data", (chunk) => (written += chunk));
   child.stderr.on("data", (chunk) => (written += chunk));
-  const state = { ended: null };
+  const state = { ended: null, output: () => written };
   child.on("exit", (code) => (state.ended = `${program} ended (${code}): ${written.slice(-2000)}`));
   state.stop = async () => {
     if (child.exitCode !== null || child.signalCode !== null) return;
@@ -274,6 +283,110 @@ async function mutterX11(xenv) {
   return { env: xenv, stop };
 }
 
+const appIndicatorExtension = "ubuntu-appindicators@ubuntu.com";
+
+// A system bus of the shell's own: it asks the system's services (logind, accounts, power) for
+// what it shows, and finds none there, as on a machine without them.
+const systemBusConfig = (folder) => `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:dir=${folder}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/><allow own="*"/><allow send_destination="*"/><allow receive_sender="*"/>
+  </policy>
+</busconfig>
+`;
+
+async function privateSystemBus(folder) {
+  const config = path.join(folder, "system-bus.conf");
+  await writeFile(config, systemBusConfig(folder));
+  const child = spawn("dbus-daemon", ["--nofork", "--print-address=1", `--config-file=${config}`],
+    { stdio: ["ignore", "pipe", "pipe"] });
+  const daemon = watched(child, "dbus-daemon");
+  const address = () => /^unix:\S+/m.exec(daemon.output())?.[0];
+  const stop = await startedOrStopped(daemon, "the shell's system bus", address);
+  return { address: address(), stop };
+}
+
+// GNOME Shell with settings, a home and a system bus of its own, in a folder it leaves behind; its
+// settings in a key file, where the AppIndicator extension is enabled. restart() ends the shell
+// and starts it again, as a desktop does when the shell fails.
+async function gnomeShell(xenv) {
+  const folder = await mkdtemp(path.join(tmpdir(), "orvane-gnome-shell-"));
+  const home = path.join(folder, "home");
+  await mkdir(path.join(home, ".config", "glib-2.0", "settings"), { recursive: true });
+  await writeFile(path.join(home, ".config", "glib-2.0", "settings", "keyfile"),
+    [
+      `[org/gnome/shell]\nenabled-extensions=['${appIndicatorExtension}']`,
+      // No banners over the top bar, such as the one that says there is no screen lock here.
+      "[org/gnome/desktop/notifications]\nshow-banners=false",
+      "[org/gnome/desktop/screensaver]\nlock-enabled=false",
+      "",
+    ].join("\n"));
+  const removeFolder = () => rm(folder, { recursive: true, force: true });
+  const systemBus = await privateSystemBus(folder).catch(async (error) => {
+    await removeFolder();
+    throw error;
+  });
+  const env = {
+    ...xenv,
+    HOME: home,
+    XDG_CONFIG_HOME: path.join(home, ".config"),
+    XDG_DATA_HOME: path.join(home, ".local", "share"),
+    XDG_CACHE_HOME: path.join(home, ".cache"),
+    XDG_STATE_HOME: path.join(home, ".local", "state"),
+    XDG_RUNTIME_DIR: folder,
+    XDG_SESSION_TYPE: "x11",
+    GSETTINGS_BACKEND: "keyfile",
+    DBUS_SYSTEM_BUS_ADDRESS: systemBus.address,
+  };
+  let shell = null;
+  const start = async () => {
+    const child = spawn("gnome-shell", ["--x11", "--replace", "--sm-disable"], { env, stdio: ["ignore", "pipe", "pipe"] });
+    const state = watched(child, "gnome-shell");
+    // Printed once its start-up is complete, which is when the extension shows its icons.
+    const stop = await startedOrStopped(state, "GNOME Shell started", () => state.output().includes("GNOME Shell started at"));
+    shell = { log: state.output, stop };
+    // It starts in its overview; a person leaves it with Escape.
+    const overviewShown = async () => (await run("gdbus", ["call", "--session", "--dest", "org.gnome.Shell",
+      "--object-path", "/org/gnome/Shell", "--method", "org.freedesktop.DBus.Properties.Get", "org.gnome.Shell",
+      "OverviewActive"], env)).includes("true");
+    await until("the overview left", async () => {
+      if (!(await overviewShown())) return true;
+      await run("xdotool", ["key", "Escape"], env);
+      return false;
+    }).catch(async (error) => {
+      await stop();
+      throw error;
+    });
+  };
+  try {
+    await start();
+  } catch (error) {
+    await systemBus.stop();
+    await removeFolder();
+    throw error;
+  }
+  let earlierLogs = "";
+  return {
+    env: xenv,
+    // What every shell started so far has written.
+    log: () => earlierLogs + shell.log(),
+    restart: async () => {
+      earlierLogs += shell.log();
+      await shell.stop();
+      await start();
+    },
+    stop: async () => {
+      await shell.stop();
+      await systemBus.stop();
+      await removeFolder();
+    },
+  };
+}
+
 // kwin composites with OpenGL, here Mesa's software renderer; it takes the screen before its
 // compositor is up, so it is ready once it says on the session bus that it composites.
 async function kwinX11(xenv) {
@@ -320,12 +433,12 @@ export async function screenshot(session) {
   return { width, height, pixel };
 }
 
-// The smallest rectangle holding every pixel that `matches`, or null.
+// The smallest rectangle holding every pixel that `matches` (given the pixel and its place), or null.
 export function boxOf(shot, matches) {
   let left = Infinity, top = Infinity, right = -1, bottom = -1;
   for (let y = 0; y < shot.height; y++) {
     for (let x = 0; x < shot.width; x++) {
-      if (!matches(shot.pixel(x, y))) continue;
+      if (!matches(shot.pixel(x, y), x, y)) continue;
       if (x < left) left = x;
       if (x > right) right = x;
       if (y < top) top = y;

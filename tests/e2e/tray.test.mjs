@@ -1,11 +1,12 @@
-// Menus and the tray icon against a real tray: the desktop's StatusNotifierWatcher and a host that
-// draws the items in a bar on the virtual display, both on a private session bus of the test's own
-// with a desktop's message limit (dbus-daemon's default of 32 MiB). Checked over the bus (as the
-// host reads the item), on screen, and through the page's events. On bare Xvfb, or on the desktop
-// ORVANE_DESKTOP names (see desktops.mjs).
+// Menus and the tray icon against a real tray: a StatusNotifierWatcher and a host that draws the
+// items on the virtual display, on a private session bus of the test's own with a desktop's message
+// limit (dbus-daemon's default of 32 MiB). Checked over the bus (as the host reads the item), on
+// screen, and through the page's events. On bare Xvfb, or on the desktop ORVANE_DESKTOP names (see
+// desktops.mjs); the tray is the desktop's own where it has one (see trayHosts), else a watcher and
+// a bar of their own.
 // The tests share one app and run in the order written, each on what the earlier ones left: the
-// first makes an icon before there is a tray, the third starts the tray and finds that icon, the
-// fourth restarts the watcher the third started, and the last ends the app.
+// first makes an icon, before there is a tray where the desktop has none, the third starts the tray
+// and finds that icon, the fourth restarts the tray the third started, and the last ends the app.
 import assert from "node:assert/strict";
 import { execFile, spawn } from "node:child_process";
 import { once } from "node:events";
@@ -26,7 +27,6 @@ let env;
 let page;
 let app;
 let bus;
-let watcher;
 let earlyRid;
 
 const gdbus = (...args) => run("gdbus", args, env);
@@ -42,6 +42,89 @@ function helper(program, args = [], extraEnv = {}) {
 }
 
 const watcherObject = ["--session", "--dest", watcherName, "--object-path", "/StatusNotifierWatcher"];
+const xdotool = (...args) => run("xdotool", args.map(String), session.xenv);
+const watcherUp = () => gdbus("wait", "--session", "--timeout", "15", watcherName);
+
+// The tray hosts: how each starts and starts again, where its watcher has an item (one that
+// lists names alone means the protocol's default path), where it draws icons, and, where a
+// person can, how one picks an entry of the menu of the icon drawn in `colour` (`down` the Down
+// presses from the menu's top). failures() answers what the host logged about broken items.
+const trayHosts = {
+  // status-notifier-watcher and a bar, gtk-sni-tray's, at the bottom of the screen.
+  standalone: () => {
+    let watcher;
+    const startWatcher = async () => {
+      watcher = helper("status-notifier-watcher", ["--log-level", "DEBUG"]);
+      await watcherUp();
+    };
+    return {
+      start: async () => {
+        await startWatcher();
+        // GTK 3 cannot place a bar on Wayland: there the host draws its bar on the X display the
+        // compositor is drawn into, in front of it.
+        helper("gtk-sni-tray-standalone", ["--bottom"],
+          session.desktop?.wayland ? { DISPLAY: session.display.display, GDK_BACKEND: "x11", WAYLAND_DISPLAY: "" } : {});
+      },
+      restart: async () => {
+        process.kill(watcher.pid, "SIGTERM");
+        await once(watcher, "exit");
+        await until("the watcher gone", async () => !(await gdbus("call", "--session", "--dest", "org.freedesktop.DBus",
+          "--object-path", "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", watcherName)).includes("true"));
+        await startWatcher();
+      },
+      // This watcher gives the path on request, which an item that has just gone no longer has.
+      itemPath: async (name) => (await gdbus("call", ...watcherObject, "--method",
+        `${watcherName}.GetObjectPathForItemName`, name).catch(() => "")).match(/'([^']+)'/)?.[1],
+      drawsIn: () => true,
+      failures: () => [],
+    };
+  },
+  // The AppIndicator extension in GNOME Shell's top bar: its menus open on the secondary button.
+  "gnome-shell": () => {
+    let events;
+    return {
+      start: watcherUp,
+      restart: async () => {
+        await session.compositor.restart();
+        await watcherUp();
+      },
+      itemPath: async () => "/StatusNotifierItem",
+      drawsIn: (_x, y) => y < 32 * session.desktop.scale,
+      pick: async (colour, down) => {
+        events ??= await menuEvents();
+        // The menu picked from before closed, so that this press opens it rather than closing it.
+        await until("the icon's earlier menu closed", () => events.count("closed") >= events.count("opened"));
+        const opened = events.count("opened");
+        // The bar takes a press only where it has seen the pointer come: it lights the icon's place
+        // up then. Icons shift as others come and go: the pointer follows ours until it is lit.
+        const pointAtIcon = () => until(`our icon in ${colour} lit under the pointer`, async () => {
+          const at = await iconOnScreen(colour);
+          const middle = { x: Math.round(at.x + at.width / 2), y: Math.round(at.y + at.height / 2) };
+          await xdotool("mousemove", middle.x, middle.y);
+          const { r, g, b } = (await screenshot(session)).pixel(at.x - 3, middle.y);
+          return r + g + b > 60;
+        });
+        // The host tells the item its menu opened once it has it open. A press that finds no menu
+        // (an icon that moved, or a menu the host is reading anew, as it does once an icon is
+        // ready) opens nothing: a person presses again.
+        await orScreenshot((async () => {
+          for (let press = 1; ; press++) {
+            await pointAtIcon();
+            await xdotool("click", 3);
+            const open = await until("the icon's menu open", () => events.count("opened") > opened, 3000)
+              .catch((error) => (press < 3 ? false : Promise.reject(error)));
+            if (open) return;
+          }
+        })());
+        for (let n = 0; n < down; n++) await xdotool("key", "Down");
+        await xdotool("key", "Return");
+      },
+      // An item whose properties the extension lost as it read them.
+      failures: () => session.compositor.log().match(/^.*AppIndicators.*Argument two may not be null.*$/gm) ?? [],
+    };
+  },
+};
+const host = (trayHosts[desktopName] ?? trayHosts.standalone)();
 
 // The watcher's items as [bus name, object path or undefined]. Watchers list an item by its bus
 // name, or by name and path.
@@ -51,13 +134,11 @@ async function registeredNames() {
   return [...text.matchAll(/'([^'/]+)(\/[^']*)?'/g)].map(([, name, given]) => [name, given]);
 }
 
-// The watcher's items as [bus name, object path]. This watcher gives the path on request, which an
-// item that has just gone no longer has.
+// The watcher's items as [bus name, object path].
 async function registeredItems() {
   const items = [];
   for (const [name, given] of await registeredNames()) {
-    const found = given ?? (await gdbus("call", ...watcherObject, "--method",
-      `${watcherName}.GetObjectPathForItemName`, name).catch(() => "")).match(/'([^']+)'/)?.[1];
+    const found = given ?? (await host.itemPath(name));
     if (found) items.push([name, found]);
   }
   return items;
@@ -91,6 +172,36 @@ async function watcherSignals() {
   return {
     names: (signal) => [...text.matchAll(new RegExp(`\\.${signal} \\('([^']+)'`, "g"))].map(([, name]) => name),
   };
+}
+
+// The menu events hosts send to items from now on, until the session ends: count(kind) answers
+// how many of `kind` ("opened", "closed", "clicked") so far.
+async function menuEvents() {
+  const monitor = session.spawn("stdbuf", ["-oL", "dbus-monitor", "--address", bus.address,
+    "type='method_call',interface='com.canonical.dbusmenu',member='Event'"], { stdio: ["ignore", "pipe", "ignore"] });
+  let text = "";
+  monitor.stdout.on("data", (chunk) => (text += chunk));
+  // dbus-monitor's own name is the first it prints, once its match rule is in place.
+  await until("the monitor of menu events", () => text.includes("NameAcquired"));
+  return { count: (kind) => text.split(`string "${kind}"`).length - 1 };
+}
+
+// The box of our icon where the host draws icons, once it shows `colour`; a host may draw it a
+// little translucent. A screenshot stays behind when it does not show.
+async function iconOnScreen([r, g, b]) {
+  const near = (p, x, y) => host.drawsIn(x, y) && Math.abs(p.r - r) <= 32 && Math.abs(p.g - g) <= 32 && Math.abs(p.b - b) <= 32;
+  return orScreenshot(until(`our icon in ${r}, ${g}, ${b}`, async () => boxOf(await screenshot(session), near), 20000));
+}
+
+// What `step` answers; where it fails, the screen is left beside the logs.
+async function orScreenshot(step) {
+  try {
+    return await step;
+  } catch (error) {
+    const shot = path.join(output, `tray${desktopName ? "-" + desktopName : ""}.png`);
+    await run("import", ["-window", "root", shot], session.xenv);
+    assert.fail(`${error.message}: see ${shot}`);
+  }
 }
 
 const isPage = ({ r, g, b }) => r < 30 && b < 30 && g > 225;
@@ -173,6 +284,8 @@ before(async () => {
 });
 
 after(async () => {
+  // What a desktop's shell wrote, for a run that fails.
+  if (session?.compositor?.log) writeFileSync(path.join(output, `${desktopName}.log`), session.compositor.log());
   await session?.stop();
   if (bus && bus.child.exitCode === null) {
     bus.child.kill("SIGTERM");
@@ -181,7 +294,7 @@ after(async () => {
 });
 
 // The interface makes its icon once, at start: it appears whenever a tray comes.
-test("without a tray on the desktop yet, tray.new makes an icon that waits for one", async () => {
+test("tray.new makes an icon, which waits for a tray where the desktop has none yet", async () => {
   const [rid, id] = await ok(`return await orvane.invoke("tray.new", { id: "early", tooltip: "early" });`);
   assert.equal(id, "early");
   assert.equal(await ok(`return await orvane.invoke("tray.get_by_id", { id: "early" });`), rid);
@@ -212,12 +325,7 @@ test("a popup menu shown over the window, and an item chosen with the pointer", 
 });
 
 test("the tray icon reaches the desktop's tray with its icon, tooltip, title and menu", async () => {
-  watcher = helper("status-notifier-watcher", ["--log-level", "DEBUG"]);
-  await gdbus("wait", "--session", "--timeout", "15", watcherName);
-  // GTK 3 cannot place a bar on Wayland: there the host draws its bar on the X display the
-  // compositor is drawn into, in front of it.
-  helper("gtk-sni-tray-standalone", ["--bottom"],
-    session.desktop?.wayland ? { DISPLAY: session.display.display, GDK_BACKEND: "x11", WAYLAND_DISPLAY: "" } : {});
+  await host.start();
   const early = await until("the icon made before the tray came", () => itemWithId("early"));
   assert.match(early[0], /^org\.kde\.StatusNotifierItem-\d+-\d+$/);
   await ok(`await orvane.invoke("resources.close", { rid: ${earlyRid} });`);
@@ -232,6 +340,7 @@ test("the tray icon reaches the desktop's tray with its icon, tooltip, title and
     const [line] = await orvane.invoke("menu.new", { kind: "Predefined", item: "Separator" });
     const [menu] = await orvane.invoke("menu.new", { kind: "Menu", items: [hello, check, line] });
     window.trayMenu = menu;
+    window.helloItem = hello;
     return await orvane.invoke("tray.new", {
       id: "vpn", icon, tooltip: "Disconnected", title: "Orvane VPN", menu, showMenuOnLeftClick: false,
     });
@@ -256,17 +365,26 @@ test("the tray icon reaches the desktop's tray with its icon, tooltip, title and
   await ok(`await orvane.invoke("tray.set_tooltip", { rid: ${rid}, tooltip: "Connected, Frankfurt" });`);
   assert.match(await itemProperty(item, "ToolTip"), /'Connected, Frankfurt'/);
 
-  // The host draws our icon in its bar: a screenshot shows its colour.
-  const shot = path.join(output, `tray${desktopName ? "-" + desktopName : ""}.png`);
-  await until(`a pixel of our icon in ${shot}`, async () => {
-    await run("import", ["-window", "root", shot], session.xenv);
-    return /\(\s*230,\s*20,\s*200/.test(await run("convert", [shot, "-format", "%c", "histogram:info:-"], env));
-  }, 20000);
+  // The host draws our icon: a screenshot shows its colour, and the new colour once the page
+  // changes the icon, as its state does.
+  await iconOnScreen([230, 20, 200]);
+  await ok(`
+    const pixels = [];
+    for (let at = 0; at < 32 * 32; at++) pixels.push(20, 200, 60, 255);
+    const icon = await orvane.invoke("image.new", { rgba: pixels, width: 32, height: 32 });
+    await orvane.invoke("tray.set_icon", { rid: ${rid}, icon });
+  `);
+  await iconOnScreen([20, 200, 60]);
 
-  // A menu item picked in the host, and a click on the icon, reach the page.
+  // A menu item picked in the host, and a click on the icon, reach the page. Where a person can
+  // pick it, the page's change of the menu reaches what the host shows: a disabled entry is passed over.
   const helloId = layout.match(/\((\d+), \{'label': <'Say hello'>/)[1];
-  await gdbus("call", "--session", "--dest", item[0], "--object-path", menuPath,
-    "--method", "com.canonical.dbusmenu.Event", helloId, "clicked", "<0>", "0");
+  if (host.pick) {
+    await host.pick([20, 200, 60], 1);
+  } else {
+    await gdbus("call", "--session", "--dest", item[0], "--object-path", menuPath,
+      "--method", "com.canonical.dbusmenu.Event", helloId, "clicked", "<0>", "0");
+  }
   await gdbus("call", "--session", "--dest", item[0], "--object-path", item[1],
     "--method", "org.kde.StatusNotifierItem.Activate", "12", "34");
   const events = await until("the tray's events", async () => {
@@ -277,23 +395,37 @@ test("the tray icon reaches the desktop's tray with its icon, tooltip, title and
     ["menu", { id: "hello" }],
     ["tray", { type: "Click", id: "vpn", button: "Left", buttonState: "Up", position: { x: 12, y: 34 } }],
   ]);
+  if (host.pick) {
+    const earlier = await ok(`
+      await orvane.invoke("menu.set_enabled", { rid: helloItem, enabled: false });
+      return seen.length;
+    `);
+    await host.pick([20, 200, 60], 1);
+    const picked = await until("the entry picked after the change", () =>
+      ok(`return seen.slice(${earlier}).find(([kind]) => kind === "menu") ?? null;`));
+    assert.deepEqual(picked, ["menu", { id: "auto" }]);
+  }
 
   // Closing the icon hides it from the tray.
   await ok(`await orvane.invoke("resources.close", { rid: ${rid} });`);
   assert.equal(await ok(`return await orvane.invoke("tray.get_by_id", { id: "vpn" });`), null);
 });
 
-test("the icon comes back when the desktop's watcher starts again", async () => {
-  await ok(`await orvane.invoke("tray.new", { id: "back", tooltip: "back" });`);
+test("the icon comes back when the desktop's tray starts again", async () => {
+  await ok(`
+    const pixels = [];
+    for (let at = 0; at < 32 * 32; at++) pixels.push(240, 160, 20, 255);
+    const icon = await orvane.invoke("image.new", { rgba: pixels, width: 32, height: 32 });
+    const [item] = await orvane.invoke("menu.new", { kind: "MenuItem", id: "again", text: "Again" });
+    const [menu] = await orvane.invoke("menu.new", { kind: "Menu", items: [item] });
+    await orvane.invoke("tray.new", { id: "back", tooltip: "back", icon, menu });
+  `);
   const [first] = await until("the icon in the watcher", () => itemWithId("back"));
-  process.kill(watcher.pid, "SIGTERM");
-  await once(watcher, "exit");
-  await until("the watcher gone", async () => !(await gdbus("call", "--session", "--dest", "org.freedesktop.DBus",
-    "--object-path", "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", watcherName)).includes("true"));
-  watcher = helper("status-notifier-watcher", ["--log-level", "DEBUG"]);
-  await gdbus("wait", "--session", "--timeout", "15", watcherName);
+  await iconOnScreen([240, 160, 20]);
+  await host.restart();
   const [again] = await until("the icon in the new watcher", () => itemWithId("back"));
   assert.equal(again, first);
+  await iconOnScreen([240, 160, 20]);
 });
 
 test("closed icons leave the watcher: each icon has a bus name of its own and gives it back", async () => {
@@ -379,9 +511,23 @@ test("the tray's menu changes only where a menu it shows changed", async () => {
   await ok(`await orvane.invoke("resources.close", { rid: ${rid} }); await orvane.invoke("resources.close", { rid: ${menuRid} });`);
 });
 
+// Where a person can pick from the host's menu, the app ends by its Quit entry.
 test("the icon goes when the app ends: no ghost icon", async () => {
-  await ok(`await orvane.invoke("tray.new", { id: "last", tooltip: "still here" });`);
+  assert.deepEqual(host.failures(), [], "the host found no item broken");
+  await ok(`
+    const pixels = [];
+    for (let at = 0; at < 32 * 32; at++) pixels.push(40, 120, 240, 255);
+    const icon = await orvane.invoke("image.new", { rgba: pixels, width: 32, height: 32 });
+    const [quit] = await orvane.invoke("menu.new", { kind: "Predefined", item: "Quit", text: "Quit Orvane VPN" });
+    const [menu] = await orvane.invoke("menu.new", { kind: "Menu", items: [quit] });
+    await orvane.invoke("tray.new", { id: "last", tooltip: "still here", icon, menu });
+  `);
   await until("the item in the watcher", async () => (await registeredItems()).length > 0);
+  if (host.pick) {
+    await host.pick([40, 120, 240], 1);
+    const { code, signal } = await app.exited;
+    assert.deepEqual({ code, signal }, { code: 0, signal: null });
+  }
   await app.stop();
   await until("the watcher to drop the item", async () => (await registeredItems()).length === 0);
 });
