@@ -24,8 +24,9 @@ class DispatcherTest : public testing::Test {
   DispatcherTest() {
     auto store = std::make_unique<MemoryTokenStore>();
     tokens_ = store.get();
-    states_.manage(
-        std::make_shared<AppState>(std::make_unique<vpn::TunnelController>(), std::move(store)));
+    states_.manage(std::make_shared<AppState>(std::make_unique<vpn::TunnelController>(),
+                                              std::move(store),
+                                              std::make_unique<InPlaceTokenCalls>()));
   }
 
   static Outcome call_with(const shell::StateRegistry& states, std::string command,
@@ -316,7 +317,8 @@ TEST_F(DispatcherTest, StateCommandsNeedTheRegisteredState) {
 TEST_F(DispatcherTest, AThrowingBodyIsAnsweredAndPoisonsTheTunnel) {
   shell::StateRegistry broken;
   broken.manage(std::make_shared<AppState>(std::make_unique<ThrowingBackend>(),
-                                           std::make_unique<MemoryTokenStore>()));
+                                           std::make_unique<MemoryTokenStore>(),
+                                           std::make_unique<InPlaceTokenCalls>()));
   auto thrown = call_with(broken, "connect_tunnel", servers());
   ASSERT_TRUE(thrown.recognised && thrown.answer && !thrown.answer->ok);
   EXPECT_EQ(Json::parse(thrown.answer->json), "command connect_tunnel failed: backend broke");
