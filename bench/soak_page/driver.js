@@ -3,7 +3,7 @@
 // this script does what that poller does, and now and then acts through the page's controls as a
 // person would. It reports its counts to the soak over loopback.
 const driver = window.soakDriver;
-const counts = { polls: 0, calls: 0, failures: 0, actions: 0, lastError: null };
+const counts = { polls: 0, calls: 0, failures: 0, actions: 0, lastError: null, afterSave: null };
 
 const report = (what, body) =>
   fetch(`${driver}/${what}`, { method: "POST", body: JSON.stringify(body) }).catch(() => {});
@@ -43,6 +43,7 @@ async function act(round) {
       input.value = `soak-token-${round}`;
       control("session-save")?.click();
       await settle();
+      counts.afterSave = control("session-summary")?.textContent ?? null;
       control("session-forget")?.click();
       await settle();
     }
@@ -59,7 +60,8 @@ async function rounds() {
 
 setInterval(() => {
   const state = control("topbar-state")?.textContent ?? null;
-  void report("progress", { ...counts, state });
+  const session = control("session-summary")?.textContent ?? null;
+  void report("progress", { ...counts, state, session });
 }, 10000);
 void poll();
 void rounds();
