@@ -63,5 +63,7 @@ setInterval(() => {
   const session = control("session-summary")?.textContent ?? null;
   void report("progress", { ...counts, state, session });
 }, 10000);
-void poll();
-void rounds();
+// The soak can leave either part out, to tell which one memory follows.
+const parts = window.soakParts ?? "both";
+if (parts !== "rounds") void poll();
+if (parts !== "polls") void rounds();
