@@ -1,6 +1,6 @@
 # Common flows. Every target builds incrementally under build/.
 .PHONY: all deps build check test test-dev test-asan test-tsan test-windows test-package page run dev \
-        bench windows package deb installer fuzz icons format tidy clean
+        bench soak windows package deb installer fuzz icons format tidy clean
 # The stages share build folders and the Wine prefix: one at a time.
 .NOTPARALLEL:
 
@@ -50,6 +50,11 @@ dev: deps
 # Builds the bench preset (release, with the benchmarks), runs the dispatcher benchmark and the side-by-side window benchmark.
 bench: deps
 	./bench/run-bench
+
+# The release app with its real page for an hour, its memory, descriptors and threads read as it
+# goes; `./bench/soak --minutes 3` is a quick look.
+soak: deps
+	./bench/soak
 
 # Both installers, from the built page: the .deb in build/package/ (the release build with
 # Debian's hardening flags) and the setup .exe in build/windows/.

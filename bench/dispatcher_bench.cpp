@@ -1,6 +1,8 @@
 // One call through the dispatcher as the shell makes it: name and payload in, decode, body, encode,
-// reply out.
+// reply out. A token command's reply comes from the main loop once the store's thread has called
+// the store, so its time includes both hops.
 #include <benchmark/benchmark.h>
+#include <glib.h>
 
 #include "commands/dispatcher.hpp"
 #include "initial_state.hpp"
@@ -20,14 +22,21 @@ const shell::StateRegistry& registry() {
 void run_command(benchmark::State& bench, const std::string& command, const shell::Json& args) {
   std::size_t reply_bytes = 0;
   for (auto _ : bench) {
+    bool answered = false;
     shell::Invoke call{
         .command = command,
         .payload = args,
-        .reply = shell::Reply([&](shell::Answer answer) { reply_bytes += answer.json.size(); }),
+        .reply = shell::Reply([&](shell::Answer answer) {
+          reply_bytes += answer.json.size();
+          answered = true;
+        }),
         .permission = {},
         .states = registry(),
     };
-    benchmark::DoNotOptimize(commands::dispatch(call));
+    // A declined call is answered by the shell, here by its reply going at the end of the scope.
+    if (commands::dispatch(call)) {
+      while (!answered) g_main_context_iteration(nullptr, TRUE);
+    }
   }
   benchmark::DoNotOptimize(reply_bytes);
 }

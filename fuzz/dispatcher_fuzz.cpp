@@ -25,7 +25,8 @@ const shell::StateRegistry& states() {
     // No keyring: the store of builds that have none.
     made.manage(std::make_shared<commands::AppState>(
         std::make_unique<vpn::TunnelController>(),
-        std::make_unique<commands::token_store::UnavailableStore>()));
+        std::make_unique<commands::token_store::UnavailableStore>(),
+        std::make_unique<commands::InPlaceTokenCalls>()));
     return made;
   }();
   return registry;

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <exception>
 #include <ranges>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "commands/app_state.hpp"
 #include "commands/diagnostics.hpp"
@@ -81,13 +83,35 @@ std::expected<std::shared_ptr<AppState>, std::string> app_state(const shell::Inv
                                 "with the shell before the command is used"));
 }
 
+// Nothing thrown inside a command reaches the shell: `failed` gets the text of what went wrong.
+template <class Body, class Failed>
+void guarded(std::string_view command, Body&& body, Failed&& failed) {
+  try {
+    std::forward<Body>(body)();
+  } catch (const std::exception& failure) {
+    std::forward<Failed>(failed)(concat("command ", command, " failed: ", failure.what()));
+  } catch (...) {
+    std::forward<Failed>(failed)(concat("command ", command, " failed"));
+  }
+}
+
+template <class T>
+TokenAnswer encoded(const std::expected<T, std::string>& result) {
+  if (result) return wire::to_json(*result);
+  return std::unexpected(result.error());
+}
+
+void deliver(shell::Reply& reply, TokenAnswer answer) {
+  if (answer) {
+    reply.resolve_json(std::move(*answer));
+  } else {
+    reply.reject(answer.error());
+  }
+}
+
 template <class T>
 void answer(shell::Reply& reply, const std::expected<T, std::string>& result) {
-  if (result) {
-    reply.resolve_json(wire::to_json(*result));
-  } else {
-    reply.reject(result.error());
-  }
+  deliver(reply, encoded(result));
 }
 
 template <class Body>
@@ -95,6 +119,26 @@ void with_state(shell::Invoke& call, std::string_view command, Body&& body) {
   auto state = app_state(call, command);
   if (!state) return call.reply.reject(state.error());
   answer(call.reply, std::forward<Body>(body)(**state));
+}
+
+// The store may wait on another process (a stalled daemon, up to the store's own bound), so its
+// call runs where the state's token calls run it and the reply follows once it has ended.
+template <class StoreCall>
+void with_token_store(shell::Invoke& call, std::string_view command, StoreCall store_call) {
+  auto state = app_state(call, command);
+  if (!state) return call.reply.reject(state.error());
+  (*state)->token_calls->run(
+      [&store = *(*state)->token_store, store_call = std::move(store_call),
+       name = std::string(command)]() mutable {
+        TokenAnswer result;
+        guarded(
+            name, [&] { result = encoded(store_call(store)); },
+            [&](std::string failure) { result = std::unexpected(std::move(failure)); });
+        return result;
+      },
+      [reply = std::move(call.reply)](TokenAnswer result) mutable {
+        deliver(reply, std::move(result));
+      });
 }
 
 void connect(shell::Invoke& call, std::string_view command) {
@@ -131,13 +175,13 @@ void run(Command command, std::string_view name, shell::Invoke& call) {
     case Command::save_secure_token: {
       auto token = arguments(call).text("token");
       if (!token) return call.reply.reject(token.error());
-      return with_state(call, name,
-                        [&](AppState& state) { return state.token_store->save(*token); });
+      return with_token_store(
+          call, name, [token = std::move(*token)](TokenStore& store) { return store.save(token); });
     }
     case Command::load_secure_token:
-      return with_state(call, name, [](AppState& state) { return state.token_store->load(); });
+      return with_token_store(call, name, [](TokenStore& store) { return store.load(); });
     case Command::delete_secure_token:
-      return with_state(call, name, [](AppState& state) { return state.token_store->remove(); });
+      return with_token_store(call, name, [](TokenStore& store) { return store.remove(); });
   }
 }
 
@@ -146,14 +190,9 @@ void run(Command command, std::string_view name, shell::Invoke& call) {
 bool dispatch(shell::Invoke& call) {
   auto command = recognise(call.command);
   if (!command) return false;
-  // Nothing thrown inside a command reaches the shell: the call is answered with what went wrong.
-  try {
-    run(*command, call.command, call);
-  } catch (const std::exception& failure) {
-    call.reply.reject(concat("command ", call.command, " failed: ", failure.what()));
-  } catch (...) {
-    call.reply.reject(concat("command ", call.command, " failed"));
-  }
+  guarded(
+      call.command, [&] { run(*command, call.command, call); },
+      [&](const std::string& failure) { call.reply.reject(failure); });
   return true;
 }
 

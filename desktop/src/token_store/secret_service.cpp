@@ -14,9 +14,9 @@
 #include "token_store/secret_service_schema.hpp"
 
 // The token lives in one item of the desktop's Secret Service, found by both attributes of our
-// schema. Every call runs on the window's thread, so each operation is bounded in time, and none
-// asks to unlock a collection: the prompt would wait for a person at the window this very call
-// blocks. A locked collection is reported instead.
+// schema. Every operation is bounded in time, so that a page's call always ends, and none asks to
+// unlock a collection: the prompt would wait for a person, and the calls after it behind them. A
+// locked collection is reported instead.
 namespace commands::token_store {
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "commands/app_state.hpp"
 #include "commands/wire_json.hpp"
 #include "memory_token_store.hpp"
@@ -14,6 +16,17 @@ namespace {
 
 using shell::Json;
 
+// Calls the store on a thread of its own, as the platform's token calls do, and finishes here: what
+// the store's part lets escape ends the test.
+class ThreadTokenCalls final : public TokenCalls {
+ public:
+  void run(Work work, Finish finish) override {
+    TokenAnswer answer;
+    std::thread([&] { answer = work(); }).join();
+    finish(std::move(answer));
+  }
+};
+
 struct Outcome {
   bool recognised = false;
   std::optional<shell::Answer> answer;
@@ -24,8 +37,9 @@ class DispatcherTest : public testing::Test {
   DispatcherTest() {
     auto store = std::make_unique<MemoryTokenStore>();
     tokens_ = store.get();
-    states_.manage(
-        std::make_shared<AppState>(std::make_unique<vpn::TunnelController>(), std::move(store)));
+    states_.manage(std::make_shared<AppState>(std::make_unique<vpn::TunnelController>(),
+                                              std::move(store),
+                                              std::make_unique<ThreadTokenCalls>()));
   }
 
   static Outcome call_with(const shell::StateRegistry& states, std::string command,
@@ -295,6 +309,14 @@ TEST_F(DispatcherTest, AStoreErrorReachesThePageAsItsText) {
   EXPECT_EQ(value("load_secure_token"), "kept");
 }
 
+// The store's calls run away from the dispatcher's own guard: what one throws is answered there.
+TEST_F(DispatcherTest, AThrowingStoreIsAnsweredWithTheCommandsName) {
+  tokens_->throws = true;
+  for (std::string name : {"save_secure_token", "load_secure_token", "delete_secure_token"}) {
+    EXPECT_EQ(error(name, Json{{"token", "other"}}), "command " + name + " failed: store broke");
+  }
+}
+
 TEST_F(DispatcherTest, StateCommandsNeedTheRegisteredState) {
   shell::StateRegistry empty;
   Json arguments = servers();
@@ -316,7 +338,8 @@ TEST_F(DispatcherTest, StateCommandsNeedTheRegisteredState) {
 TEST_F(DispatcherTest, AThrowingBodyIsAnsweredAndPoisonsTheTunnel) {
   shell::StateRegistry broken;
   broken.manage(std::make_shared<AppState>(std::make_unique<ThrowingBackend>(),
-                                           std::make_unique<MemoryTokenStore>()));
+                                           std::make_unique<MemoryTokenStore>(),
+                                           std::make_unique<InPlaceTokenCalls>()));
   auto thrown = call_with(broken, "connect_tunnel", servers());
   ASSERT_TRUE(thrown.recognised && thrown.answer && !thrown.answer->ok);
   EXPECT_EQ(Json::parse(thrown.answer->json), "command connect_tunnel failed: backend broke");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "token_store/token_store.hpp"
@@ -12,16 +13,19 @@ namespace commands {
 class MemoryTokenStore final : public TokenStore {
  public:
   std::expected<bool, std::string> save(std::string_view token) override {
+    if (throws) throw std::runtime_error("store broke");
     if (failure) return std::unexpected(*failure);
     if (refuses) return false;
     saved = std::string(token);
     return true;
   }
   std::expected<std::optional<std::string>, std::string> load() override {
+    if (throws) throw std::runtime_error("store broke");
     if (failure) return std::unexpected(*failure);
     return saved;
   }
   std::expected<bool, std::string> remove() override {
+    if (throws) throw std::runtime_error("store broke");
     if (failure) return std::unexpected(*failure);
     saved.reset();
     return true;
@@ -32,6 +36,8 @@ class MemoryTokenStore final : public TokenStore {
   std::optional<std::string> failure;
   // Save turns the token down while set.
   bool refuses = false;
+  // Every operation throws while set.
+  bool throws = false;
 };
 
 }  // namespace commands

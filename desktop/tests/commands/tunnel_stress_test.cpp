@@ -57,7 +57,8 @@ bool is_whole(const ConnectionStatus& status) {
 
 TEST(TunnelStress, CommandsFromManyThreadsSeeWholeStatuses) {
   AppState state(std::make_unique<vpn::TunnelController>(),
-                 std::make_unique<token_store::UnavailableStore>());
+                 std::make_unique<token_store::UnavailableStore>(),
+                 std::make_unique<InPlaceTokenCalls>());
   std::atomic<int> faults = 0;
   run_together([&](int thread) {
     for (int round = 0; round < kRounds; ++round) {
@@ -99,7 +100,8 @@ class BreaksOnce final : public vpn::TunnelBackend {
 
 TEST(TunnelStress, ABackendThatThrowsMidRunPoisonsEveryLaterCall) {
   AppState state(std::make_unique<BreaksOnce>(kThreads * kRounds / 2),
-                 std::make_unique<token_store::UnavailableStore>());
+                 std::make_unique<token_store::UnavailableStore>(),
+                 std::make_unique<InPlaceTokenCalls>());
   std::atomic<int> thrown = 0;
   std::atomic<int> faults = 0;
   run_together([&](int thread) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "keyring.hpp"
+#include "window_commands.hpp"
 
 namespace commands::token_store {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 constexpr const char* kServiceName = "org.freedesktop.secrets";
 // Beyond the store's own bound on one call, with room for a busy machine.
-constexpr auto kAnswerBound = 5s;
+constexpr std::chrono::milliseconds kAnswerBound = 5s;
 
 ObjectPtr<GDBusConnection> session_bus() {
   GError* raw = nullptr;
@@ -109,6 +110,19 @@ TEST(DaemonRestart, TheStoreWorksAgainWithoutARestartOfItsOwn) {
   expect_bounded_error("save", [] { return store.save(kTellTale); });
   expect_bounded_error("load", [] { return store.load(); });
   expect_bounded_error("remove", [] { return store.remove(); });
+  // The same through the commands, as the window runs them: each answers the page in time.
+  WindowCommands window;
+  for (auto [command, args] : {std::pair{"save_secure_token", shell::Json{{"token", kTellTale}}},
+                               std::pair{"load_secure_token", shell::Json::object()},
+                               std::pair{"delete_secure_token", shell::Json::object()}}) {
+    const auto answer =
+        WindowCommands::answer_within(window.ask(command, std::move(args)), kAnswerBound);
+    ASSERT_TRUE(answer) << command << " was not answered within the bound";
+    EXPECT_FALSE(answer->ok) << command;
+    const auto text = shell::Json::parse(answer->json).get<std::string>();
+    EXPECT_TRUE(text.starts_with(kPrefix)) << command << ": " << text;
+    EXPECT_EQ(text.find(kTellTale), std::string::npos) << command << ": " << text;
+  }
 
   RestartedDaemon second;
   ASSERT_TRUE(within(15s, [&second] { return secret_service_pid() == second.pid(); }));
@@ -116,6 +130,14 @@ TEST(DaemonRestart, TheStoreWorksAgainWithoutARestartOfItsOwn) {
   EXPECT_EQ(saved("after the restart"), "after the restart");
   EXPECT_EQ(store.remove(), true);
   EXPECT_EQ(store.load(), std::nullopt);
+  // The commands' thread reaches the new daemon too.
+  auto save = window.ask("save_secure_token", {{"token", "through the commands"}});
+  auto load = window.ask("load_secure_token");
+  auto remove = window.ask("delete_secure_token");
+  ASSERT_TRUE(WindowCommands::answer_within(remove, kAnswerBound));
+  EXPECT_EQ(save->answer->json, "true");
+  EXPECT_EQ(load->answer->json, R"("through the commands")");
+  EXPECT_EQ(remove->answer->json, "true");
 }
 
 }  // namespace

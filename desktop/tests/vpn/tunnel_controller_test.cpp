@@ -13,7 +13,8 @@ constexpr std::string_view kNotConfigured =
 
 AppState fresh_state() {
   return AppState(std::make_unique<vpn::TunnelController>(),
-                  std::make_unique<token_store::UnavailableStore>());
+                  std::make_unique<token_store::UnavailableStore>(),
+                  std::make_unique<InPlaceTokenCalls>());
 }
 
 TEST(TunnelController, StartsDisconnectedWithZeroCounters) {
