@@ -1,11 +1,15 @@
 // Menus and the tray icon against a real tray: the desktop's StatusNotifierWatcher and a host that
-// draws the items in a bar on the virtual display, both on a private session bus of the test's own
-// with a desktop's message limit (dbus-daemon's default of 32 MiB). Checked over the bus (as the
-// host reads the item), on screen, and through the page's events. On bare Xvfb, or on the desktop
-// ORVANE_DESKTOP names (see desktops.mjs).
+// draws the items on the virtual display, both on a private session bus of the test's own with a
+// desktop's message limit (dbus-daemon's default of 32 MiB). Checked over the bus (as the host
+// reads the item), on screen, through the host's own menus and tooltips where it shows them to a
+// screen reader, and through the page's events. On bare Xvfb, or on the desktop ORVANE_DESKTOP
+// names (see desktops.mjs), with the host ORVANE_TRAY_HOST names (see tray_hosts.mjs).
 // The tests share one app and run in the order written, each on what the earlier ones left: the
 // first makes an icon before there is a tray, the third starts the tray and finds that icon, the
-// fourth restarts the watcher the third started, and the last ends the app.
+// seventh restarts the host the third started, the eighth makes the icon a VPN client's tray
+// shows, and the last ends the app, through that icon's Quit where the host's menu can be read.
+// The host is restarted after the tests that make and close icons by the hundred: Xfce's panel
+// outlives them with damaged items of its own (it logs criticals of sn_item_invalidate).
 import assert from "node:assert/strict";
 import { execFile, spawn } from "node:child_process";
 import { once } from "node:events";
@@ -13,20 +17,28 @@ import { openSync, writeFileSync } from "node:fs";
 import { deflateSync } from "node:zlib";
 import path from "node:path";
 import { after, before, test } from "node:test";
+import { fileURLToPath } from "node:url";
 
 import { boxOf, screenshot } from "./desktops.mjs";
-import { required, run, startSession, until } from "./harness.mjs";
+import { geometry, required, run, startSession, until } from "./harness.mjs";
+import { trayHosts } from "./tray_hosts.mjs";
 
 const output = required("ORVANE_E2E_OUTPUT");
 const desktopName = process.env.ORVANE_DESKTOP;
+const hostName = process.env.ORVANE_TRAY_HOST ?? "status-notifier-watcher";
+const host = trayHosts[hostName];
 const watcherName = "org.kde.StatusNotifierWatcher";
+const accessibleEvents = fileURLToPath(new URL("tools/accessible_events.py", import.meta.url));
 
 let session;
 let env;
 let page;
 let app;
 let bus;
-let watcher;
+let hostTools;
+let prepared;
+let hostProcesses;
+let view;
 let earlyRid;
 
 const gdbus = (...args) => run("gdbus", args, env);
@@ -37,7 +49,7 @@ const ok = async (script) => {
 };
 // Each helper's output goes to <name>.log beside the screenshot, for a run that fails.
 function helper(program, args = [], extraEnv = {}) {
-  const log = openSync(path.join(output, `${program}.log`), "w");
+  const log = openSync(path.join(output, `${path.basename(program)}.log`), "w");
   return session.spawn(program, args, { env: { ...session.env, ...extraEnv }, stdio: ["ignore", log, log] });
 }
 
@@ -89,8 +101,82 @@ async function watcherSignals() {
   // Printed once the bus has answered the monitor, after it took its subscription.
   await until("the monitor of the watcher", () => text.includes(`The name ${watcherName} is owned by`));
   return {
-    names: (signal) => [...text.matchAll(new RegExp(`\\.${signal} \\('([^']+)'`, "g"))].map(([, name]) => name),
+    // A watcher may announce an item by its bus name and path: the name is what comes before it.
+    names: (signal) => [...text.matchAll(new RegExp(`\\.${signal} \\('([^'/]+)`, "g"))].map(([, name]) => name),
   };
+}
+
+// The host's processes, started with the tools its entry uses; stopHost ends them by PID.
+async function startHost() {
+  hostProcesses = await host.start(hostTools, prepared);
+}
+async function stopHost() {
+  for (const child of hostProcesses.reverse()) {
+    if (child.exitCode !== null || child.signalCode !== null) continue;
+    process.kill(child.pid, "SIGTERM");
+    await once(child, "exit");
+  }
+  await until("the watcher gone", async () => !(await gdbus("call", "--session", "--dest", "org.freedesktop.DBus",
+    "--object-path", "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", watcherName)).includes("true"));
+}
+
+// What the host shows and hides from now on, as a screen reader learns it (see
+// tools/accessible_events.py): next(since, matches) answers the first accessible after the count()
+// of an earlier moment that came on screen or left it and `matches`, or null.
+async function hostView() {
+  const listener = session.spawn("/usr/bin/python3", [accessibleEvents], { stdio: ["ignore", "pipe", "inherit"] });
+  const events = [];
+  let text = "";
+  listener.stdout.on("data", (chunk) => {
+    text += chunk;
+    const lines = text.split("\n");
+    text = lines.pop();
+    events.push(...lines.map((line) => JSON.parse(line)));
+  });
+  await until("the screen reader's view", () => events.length > 0);
+  return {
+    count: () => events.length,
+    next: (since, matches) => events.slice(since).find(matches) ?? null,
+  };
+}
+const menuRoles = new Set(["menu item", "check menu item", "radio menu item", "separator"]);
+const isMenuEntry = ({ role }) => menuRoles.has(role);
+// Opens the icon's menu in the host with the real pointer; answers its entries once `name` is one.
+async function openHostMenu(icon, name) {
+  const opened = view.count();
+  await pointer("mousemove", ...centre(icon), "click", String(host.view.menuButton));
+  return (await until(`the host's menu with ${name}`, () =>
+    view.next(opened, (event) => event.shown && isMenuEntry(event) && event.entries.some((entry) => entry.name === name)))).entries;
+}
+const entryCentre = (entries, name) => centre(entries.find((entry) => entry.name === name).place);
+// Chooses the entry `name` of the open menu with the real pointer, and waits for the menu to close.
+async function chooseInHostMenu(entries, name) {
+  const chosen = view.count();
+  await pointer("mousemove", ...entryCentre(entries, name), "click", "1");
+  await until("the host's menu closed", () => view.next(chosen, (event) => !event.shown && isMenuEntry(event) && event.name === name));
+}
+// The X screen's visible top-level windows: a tooltip or menu is one of them while it shows.
+const topWindows = async () =>
+  (await run("xdotool", ["search", "--onlyvisible", "--maxdepth", "1", "--name", ""], session.xenv).catch(() => ""))
+    .split("\n").filter(Boolean);
+const entryNames = (entries) => entries.map(({ role, name }) => (role === "separator" ? "-" : name));
+const enabled = (entries, name) => entries.find((entry) => entry.name === name)?.states.includes("sensitive");
+const centre = ({ x, y, width, height }) => [String(x + Math.floor(width / 2)), String(y + Math.floor(height / 2))];
+const pointer = (...args) => run("xdotool", args, session.xenv);
+
+// A pixel of colour `rgb`, as a host draws a picture of it scaled.
+const near = ([r, g, b]) => (pixel) => Math.abs(pixel.r - r) < 8 && Math.abs(pixel.g - g) < 8 && Math.abs(pixel.b - b) < 8;
+// The screenshot's file for `what`, named by the desktop and host as well.
+const shotFile = (what) => path.join(output, [what, desktopName, process.env.ORVANE_TRAY_HOST].filter(Boolean).join("-") + ".png");
+// Where the host draws a picture of colour `rgb`, once it does; the screenshot is saved on failure.
+async function drawnIcon(rgb, what) {
+  return until(what, async () => {
+    const box = boxOf(await screenshot(session), near(rgb));
+    return box && box.width >= 8 && box.height >= 8 && box;
+  }, 20000).catch(async (error) => {
+    await run("import", ["-window", "root", shotFile("tray-failed")], session.xenv);
+    throw error;
+  });
 }
 
 const isPage = ({ r, g, b }) => r < 30 && b < 30 && g > 225;
@@ -163,6 +249,14 @@ before(async () => {
   bus = await startBus();
   session = await startSession({ desktop: desktopName, env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
   ({ env } = session);
+  hostTools = {
+    session,
+    output,
+    helper,
+    nameOwned: (name) => gdbus("wait", "--session", "--timeout", "15", name),
+    watcherOwned: () => gdbus("wait", "--session", "--timeout", "15", watcherName),
+  };
+  prepared = await host.prepare?.(hostTools);
   ({ page, app } = await session.startDrivenApp());
   // The page's record of the events it gets.
   await ok(`
@@ -212,12 +306,7 @@ test("a popup menu shown over the window, and an item chosen with the pointer", 
 });
 
 test("the tray icon reaches the desktop's tray with its icon, tooltip, title and menu", async () => {
-  watcher = helper("status-notifier-watcher", ["--log-level", "DEBUG"]);
-  await gdbus("wait", "--session", "--timeout", "15", watcherName);
-  // GTK 3 cannot place a bar on Wayland: there the host draws its bar on the X display the
-  // compositor is drawn into, in front of it.
-  helper("gtk-sni-tray-standalone", ["--bottom"],
-    session.desktop?.wayland ? { DISPLAY: session.display.display, GDK_BACKEND: "x11", WAYLAND_DISPLAY: "" } : {});
+  await startHost();
   const early = await until("the icon made before the tray came", () => itemWithId("early"));
   assert.match(early[0], /^org\.kde\.StatusNotifierItem-\d+-\d+$/);
   await ok(`await orvane.invoke("resources.close", { rid: ${earlyRid} });`);
@@ -256,12 +345,8 @@ test("the tray icon reaches the desktop's tray with its icon, tooltip, title and
   await ok(`await orvane.invoke("tray.set_tooltip", { rid: ${rid}, tooltip: "Connected, Frankfurt" });`);
   assert.match(await itemProperty(item, "ToolTip"), /'Connected, Frankfurt'/);
 
-  // The host draws our icon in its bar: a screenshot shows its colour.
-  const shot = path.join(output, `tray${desktopName ? "-" + desktopName : ""}.png`);
-  await until(`a pixel of our icon in ${shot}`, async () => {
-    await run("import", ["-window", "root", shot], session.xenv);
-    return /\(\s*230,\s*20,\s*200/.test(await run("convert", [shot, "-format", "%c", "histogram:info:-"], env));
-  }, 20000);
+  // The host draws our icon: a screenshot shows its colour.
+  await drawnIcon([230, 20, 200], "our icon on the screen");
 
   // A menu item picked in the host, and a click on the icon, reach the page.
   const helloId = layout.match(/\((\d+), \{'label': <'Say hello'>/)[1];
@@ -281,19 +366,6 @@ test("the tray icon reaches the desktop's tray with its icon, tooltip, title and
   // Closing the icon hides it from the tray.
   await ok(`await orvane.invoke("resources.close", { rid: ${rid} });`);
   assert.equal(await ok(`return await orvane.invoke("tray.get_by_id", { id: "vpn" });`), null);
-});
-
-test("the icon comes back when the desktop's watcher starts again", async () => {
-  await ok(`await orvane.invoke("tray.new", { id: "back", tooltip: "back" });`);
-  const [first] = await until("the icon in the watcher", () => itemWithId("back"));
-  process.kill(watcher.pid, "SIGTERM");
-  await once(watcher, "exit");
-  await until("the watcher gone", async () => !(await gdbus("call", "--session", "--dest", "org.freedesktop.DBus",
-    "--object-path", "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", watcherName)).includes("true"));
-  watcher = helper("status-notifier-watcher", ["--log-level", "DEBUG"]);
-  await gdbus("wait", "--session", "--timeout", "15", watcherName);
-  const [again] = await until("the icon in the new watcher", () => itemWithId("back"));
-  assert.equal(again, first);
 });
 
 test("closed icons leave the watcher: each icon has a bus name of its own and gives it back", async () => {
@@ -379,9 +451,115 @@ test("the tray's menu changes only where a menu it shows changed", async () => {
   await ok(`await orvane.invoke("resources.close", { rid: ${rid} }); await orvane.invoke("resources.close", { rid: ${menuRid} });`);
 });
 
+// The colours of a VPN client's states, as its page draws them.
+const connecting = [232, 163, 23];
+const connected = [34, 170, 96];
+// An icon of neither.
+const back = [40, 90, 220];
+
+test("the icon comes back when the host starts again", async () => {
+  await ok(`
+    const pixels = [];
+    for (let at = 0; at < 32 * 32; at++) pixels.push(...${JSON.stringify(back)}, 255);
+    const icon = await orvane.invoke("image.new", { rgba: pixels, width: 32, height: 32 });
+    await orvane.invoke("tray.new", { id: "back", icon, tooltip: "back" });
+  `);
+  const [first] = await until("the icon in the watcher", () => itemWithId("back"));
+  await drawnIcon(back, "the icon drawn");
+  await stopHost();
+  await until("the icon no longer drawn", async () => !boxOf(await screenshot(session), near(back)));
+  await startHost();
+  const [again] = await until("the icon in the new watcher", () => itemWithId("back"));
+  assert.equal(again, first);
+  await drawnIcon(back, "the icon drawn again");
+});
+
+test("the host draws a VPN client's icon in the colour of its state, and follows the state", async () => {
+  await ok(`
+    const square = async ([r, g, b]) => {
+      const pixels = [];
+      for (let at = 0; at < 32 * 32; at++) pixels.push(r, g, b, 255);
+      return orvane.invoke("image.new", { rgba: pixels, width: 32, height: 32 });
+    };
+    window.vpn = { connecting: await square(${JSON.stringify(connecting)}), connected: await square(${JSON.stringify(connected)}) };
+    [vpn.connect] = await orvane.invoke("menu.new", { kind: "MenuItem", id: "connect", text: "Connect to Frankfurt", enabled: false });
+    [vpn.disconnect] = await orvane.invoke("menu.new", { kind: "MenuItem", id: "disconnect", text: "Disconnect" });
+    const [line] = await orvane.invoke("menu.new", { kind: "Predefined", item: "Separator" });
+    const [quit] = await orvane.invoke("menu.new", { kind: "Predefined", item: "Quit", text: "Quit Orvane VPN" });
+    const [menu] = await orvane.invoke("menu.new", { kind: "Menu", items: [vpn.connect, vpn.disconnect, line, quit] });
+    [vpn.tray] = await orvane.invoke("tray.new", {
+      id: "orvane-vpn", icon: vpn.connecting, tooltip: "Orvane VPN: Connecting", title: "Orvane VPN", menu,
+      showMenuOnLeftClick: false,
+    });
+  `);
+  const drawn = await drawnIcon(connecting, "the icon in the colour of connecting");
+  await ok(`
+    await orvane.invoke("tray.set_icon", { rid: vpn.tray, icon: vpn.connected });
+    await orvane.invoke("tray.set_tooltip", { rid: vpn.tray, tooltip: "Orvane VPN: Connected, Frankfurt" });
+  `);
+  assert.deepEqual(await drawnIcon(connected, "the icon in the colour of connected"), drawn);
+});
+
+test("the host's tooltip and menu show the icon's, and carry choices to the page and changes to the menu",
+  { skip: !host.view && `${hostName} shows no screen reader its menus and tooltips` }, async () => {
+  view = await hostView();
+  const icon = await drawnIcon(connected, "the icon");
+  // The real pointer on the icon: the host draws the tooltip beside it in a window of its own, and
+  // names it to a screen reader as it takes it down when the pointer leaves.
+  const away = [String(session.display.size.width / 2), String(session.display.size.height / 2)];
+  await pointer("mousemove", ...away);
+  const earlier = new Set(await topWindows());
+  await pointer("mousemove", ...centre(icon));
+  const tipWindow = await until("the host's tooltip drawn", async () =>
+    (await topWindows()).find((window) => !earlier.has(window)));
+  const tipPlace = await geometry(session.xenv, tipWindow);
+  const shot = await screenshot(session);
+  const tipColours = new Set();
+  for (let y = tipPlace.y; y < tipPlace.y + tipPlace.height; y++) {
+    for (let x = tipPlace.x; x < tipPlace.x + tipPlace.width; x++) {
+      const { r, g, b } = shot.pixel(x, y);
+      tipColours.add((r << 16) | (g << 8) | b);
+    }
+  }
+  assert.ok(tipColours.size > 4, `the tooltip's window draws its text at ${JSON.stringify(tipPlace)}`);
+  const left = view.count();
+  await pointer("mousemove", ...away);
+  const tooltip = await until("the host's tooltip taken down", () =>
+    view.next(left, (event) => !event.shown && event.role === "tool tip"));
+  assert.equal(tooltip.name, "Orvane VPN: Connected, Frankfurt");
+  assert.deepEqual([tooltip.place.width, tooltip.place.height], [tipPlace.width, tipPlace.height]);
+
+  const entries = await openHostMenu(icon, "Connect to Frankfurt");
+  assert.deepEqual(entryNames(entries), ["Connect to Frankfurt", "Disconnect", "-", "Quit Orvane VPN"]);
+  assert.deepEqual([enabled(entries, "Connect to Frankfurt"), enabled(entries, "Disconnect")], [false, true]);
+  await chooseInHostMenu(entries, "Disconnect");
+
+  // The page answers the choice by changing the menu; the host's menu shows the change.
+  await until("the choice in the page", () => ok(`
+    if (!seen.some(([kind, { id }]) => kind === "menu" && id === "disconnect")) return false;
+    await orvane.invoke("menu.set_enabled", { rid: vpn.disconnect, enabled: false });
+    await orvane.invoke("menu.set_text", { rid: vpn.connect, text: "Connect to Zurich" });
+    await orvane.invoke("menu.set_enabled", { rid: vpn.connect, enabled: true });
+    return true;
+  `));
+  const changed = await openHostMenu(icon, "Connect to Zurich");
+  assert.deepEqual(entryNames(changed), ["Connect to Zurich", "Disconnect", "-", "Quit Orvane VPN"]);
+  assert.deepEqual([enabled(changed, "Connect to Zurich"), enabled(changed, "Disconnect")], [true, false]);
+  await chooseInHostMenu(changed, "Connect to Zurich");
+  await until("the second choice in the page", () =>
+    ok(`return seen.some(([kind, { id }]) => kind === "menu" && id === "connect");`));
+});
+
 test("the icon goes when the app ends: no ghost icon", async () => {
   await ok(`await orvane.invoke("tray.new", { id: "last", tooltip: "still here" });`);
   await until("the item in the watcher", async () => (await registeredItems()).length > 0);
+  if (host.view) {
+    // Quit, chosen in the host's menu.
+    const entries = await openHostMenu(await drawnIcon(connected, "the icon"), "Quit Orvane VPN");
+    await pointer("mousemove", ...entryCentre(entries, "Quit Orvane VPN"), "click", "1");
+    assert.equal((await app.exited).code, 0);
+  }
   await app.stop();
   await until("the watcher to drop the item", async () => (await registeredItems()).length === 0);
+  await until("the icon no longer drawn", async () => !boxOf(await screenshot(session), near(connected)));
 });
