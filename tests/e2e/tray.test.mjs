@@ -20,7 +20,7 @@ import { after, before, test } from "node:test";
 import { fileURLToPath } from "node:url";
 
 import { boxOf, screenshot } from "./desktops.mjs";
-import { geometry, required, run, startSession, until } from "./harness.mjs";
+import { geometry, required, run, startSession, until, untilSettled } from "./harness.mjs";
 import { trayHosts } from "./tray_hosts.mjs";
 
 const output = required("ORVANE_E2E_OUTPUT");
@@ -168,12 +168,13 @@ const pointer = (...args) => run("xdotool", args, session.xenv);
 const near = ([r, g, b]) => (pixel) => Math.abs(pixel.r - r) < 8 && Math.abs(pixel.g - g) < 8 && Math.abs(pixel.b - b) < 8;
 // The screenshot's file for `what`, named by the desktop and host as well.
 const shotFile = (what) => path.join(output, [what, desktopName, process.env.ORVANE_TRAY_HOST].filter(Boolean).join("-") + ".png");
-// Where the host draws a picture of colour `rgb`, once it does; the screenshot is saved on failure.
+// Where the host draws a picture of colour `rgb`, once it does and the drawing has settled (a bar
+// may draw it in parts); the screenshot is saved on failure.
 async function drawnIcon(rgb, what) {
-  return until(what, async () => {
+  return untilSettled(what, async () => {
     const box = boxOf(await screenshot(session), near(rgb));
-    return box && box.width >= 8 && box.height >= 8 && box;
-  }, 20000).catch(async (error) => {
+    return box && box.width >= 8 && box.height >= 8 && JSON.stringify(box);
+  }, 20000).then(JSON.parse, async (error) => {
     await run("import", ["-window", "root", shotFile("tray-failed")], session.xenv);
     throw error;
   });
