@@ -307,6 +307,9 @@ test("a popup menu shown over the window, and an item chosen with the pointer", 
 });
 
 test("the tray icon reaches the desktop's tray with its icon, tooltip, title and menu", async () => {
+  // A screen reader runs from the start where the host serves one, as for a person who uses one:
+  // the host is slower then, and answers registrations late.
+  if (host.view) view = await hostView();
   await startHost();
   const early = await until("the icon made before the tray came", () => itemWithId("early"));
   assert.match(early[0], /^org\.kde\.StatusNotifierItem-\d+-\d+$/);
@@ -503,7 +506,6 @@ test("the host draws a VPN client's icon in the colour of its state, and follows
 
 test("the host's tooltip and menu show the icon's, and carry choices to the page and changes to the menu",
   { skip: !host.view && `${hostName} shows no screen reader its menus and tooltips` }, async () => {
-  view = await hostView();
   const icon = await drawnIcon(connected, "the icon");
   // The real pointer on the icon: the host draws the tooltip beside it in a window of its own, and
   // names it to a screen reader as it takes it down when the pointer leaves.
