@@ -146,14 +146,16 @@ async function openHostMenu(icon, name) {
   const opened = view.count();
   await pointer("mousemove", ...centre(icon), "click", String(host.view.menuButton));
   return (await until(`the host's menu with ${name}`, () =>
-    view.next(opened, (event) => event.shown && isMenuEntry(event) && event.entries.some((entry) => entry.name === name)))).entries;
+    view.next(opened, (event) =>
+      event.shown && isMenuEntry(event) && event.entries.some((entry) => entry.name === name)))).entries;
 }
 const entryCentre = (entries, name) => centre(entries.find((entry) => entry.name === name).place);
 // Chooses the entry `name` of the open menu with the real pointer, and waits for the menu to close.
 async function chooseInHostMenu(entries, name) {
   const chosen = view.count();
   await pointer("mousemove", ...entryCentre(entries, name), "click", "1");
-  await until("the host's menu closed", () => view.next(chosen, (event) => !event.shown && isMenuEntry(event) && event.name === name));
+  await until("the host's menu closed", () =>
+    view.next(chosen, (event) => !event.shown && isMenuEntry(event) && event.name === name));
 }
 // The X screen's visible top-level windows: a tooltip or menu is one of them while it shows.
 const topWindows = async () =>
@@ -165,9 +167,11 @@ const centre = ({ x, y, width, height }) => [String(x + Math.floor(width / 2)), 
 const pointer = (...args) => run("xdotool", args, session.xenv);
 
 // A pixel of colour `rgb`, as a host draws a picture of it scaled.
-const near = ([r, g, b]) => (pixel) => Math.abs(pixel.r - r) < 8 && Math.abs(pixel.g - g) < 8 && Math.abs(pixel.b - b) < 8;
+const near = ([r, g, b]) => (pixel) =>
+  Math.abs(pixel.r - r) < 8 && Math.abs(pixel.g - g) < 8 && Math.abs(pixel.b - b) < 8;
 // The screenshot's file for `what`, named by the desktop and host as well.
-const shotFile = (what) => path.join(output, [what, desktopName, process.env.ORVANE_TRAY_HOST].filter(Boolean).join("-") + ".png");
+const shotFile = (what) =>
+  path.join(output, [what, desktopName, process.env.ORVANE_TRAY_HOST].filter(Boolean).join("-") + ".png");
 // Where the host draws a picture of colour `rgb`, once it does and the drawing has settled (a bar
 // may draw it in parts); the screenshot is saved on failure.
 async function drawnIcon(rgb, what) {
@@ -485,8 +489,12 @@ test("the host draws a VPN client's icon in the colour of its state, and follows
       for (let at = 0; at < 32 * 32; at++) pixels.push(r, g, b, 255);
       return orvane.invoke("image.new", { rgba: pixels, width: 32, height: 32 });
     };
-    window.vpn = { connecting: await square(${JSON.stringify(connecting)}), connected: await square(${JSON.stringify(connected)}) };
-    [vpn.connect] = await orvane.invoke("menu.new", { kind: "MenuItem", id: "connect", text: "Connect to Frankfurt", enabled: false });
+    window.vpn = {
+      connecting: await square(${JSON.stringify(connecting)}),
+      connected: await square(${JSON.stringify(connected)}),
+    };
+    [vpn.connect] = await orvane.invoke("menu.new",
+      { kind: "MenuItem", id: "connect", text: "Connect to Frankfurt", enabled: false });
     [vpn.disconnect] = await orvane.invoke("menu.new", { kind: "MenuItem", id: "disconnect", text: "Disconnect" });
     const [line] = await orvane.invoke("menu.new", { kind: "Predefined", item: "Separator" });
     const [quit] = await orvane.invoke("menu.new", { kind: "Predefined", item: "Quit", text: "Quit Orvane VPN" });

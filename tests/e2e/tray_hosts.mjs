@@ -1,9 +1,9 @@
 // The tray hosts the tray suite runs against (ORVANE_TRAY_HOST names one; see tray.test.mjs), each
-// on the session's own bus and display. An entry says how to start the host: prepare() starts what
-// a desktop's session runs beside it once, start() the host itself, answering the processes that
-// own the watcher's name and draw the items (the restart test ends them by PID and calls start()
-// again); what prepare() answers is given to start(). A host whose menus and tooltips can be read as a screen reader reads them has `view`:
-// the pointer button that opens an item's menu.
+// on the session's own bus and display. An entry says how to start the host: prepare() starts once
+// what a desktop's session runs beside it and answers what start() is given; start() starts the
+// host itself and answers the processes that own the watcher's name and draw the items, which the
+// restart test ends by PID before it calls start() again. A host that shows a screen reader its
+// menus and tooltips has `view`: the pointer button that opens an item's menu.
 import { mkdir, rm, writeFile } from "node:fs/promises";
 import path from "node:path";
 
