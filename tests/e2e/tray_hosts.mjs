@@ -52,6 +52,8 @@ export const trayHosts = {
       const channels = path.join(home, ".config/xfce4/xfconf/xfce-perchannel-xml");
       await mkdir(channels, { recursive: true });
       await writeFile(path.join(channels, "xfce4-panel.xml"), xfcePanelChannel);
+      // The session turns GTK's accessibility bridge off for the app; the panel keeps it, so that
+      // a screen reader can read its menus.
       const env = { HOME: home, XDG_CONFIG_HOME: path.join(home, ".config"), NO_AT_BRIDGE: "0" };
       // The bus has no activatable services: what a session would start on demand starts here.
       helper("/usr/libexec/at-spi-bus-launcher", ["--launch-immediately"]);
