@@ -47,9 +47,13 @@ const ok = async (script) => {
   assert.ok(outcome.ok, outcome.error);
   return outcome.value;
 };
+// A file of this run in the output folder, which the tray suites on other desktops and hosts share
+// as they run side by side: named by the desktop and host as well.
+const ownFile = (name, extension) =>
+  path.join(output, [name, desktopName, process.env.ORVANE_TRAY_HOST].filter(Boolean).join("-") + extension);
 // Each helper's output goes to <name>.log beside the screenshot, for a run that fails.
 function helper(program, args = [], extraEnv = {}) {
-  const log = openSync(path.join(output, `${path.basename(program)}.log`), "w");
+  const log = openSync(ownFile(path.basename(program), ".log"), "w");
   return session.spawn(program, args, { env: { ...session.env, ...extraEnv }, stdio: ["ignore", log, log] });
 }
 
@@ -169,9 +173,6 @@ const pointer = (...args) => run("xdotool", args, session.xenv);
 // A pixel of colour `rgb`, as a host draws a picture of it scaled.
 const near = ([r, g, b]) => (pixel) =>
   Math.abs(pixel.r - r) < 8 && Math.abs(pixel.g - g) < 8 && Math.abs(pixel.b - b) < 8;
-// The screenshot's file for `what`, named by the desktop and host as well.
-const shotFile = (what) =>
-  path.join(output, [what, desktopName, process.env.ORVANE_TRAY_HOST].filter(Boolean).join("-") + ".png");
 // Where the host draws a picture of colour `rgb`, once it does and the drawing has settled (a bar
 // may draw it in parts); the screenshot is saved on failure.
 async function drawnIcon(rgb, what) {
@@ -179,7 +180,7 @@ async function drawnIcon(rgb, what) {
     const box = boxOf(await screenshot(session), near(rgb));
     return box && box.width >= 8 && box.height >= 8 && JSON.stringify(box);
   }, 20000).then(JSON.parse, async (error) => {
-    await run("import", ["-window", "root", shotFile("tray-failed")], session.xenv);
+    await run("import", ["-window", "root", ownFile("tray-failed", ".png")], session.xenv);
     throw error;
   });
 }
@@ -196,7 +197,7 @@ async function contentPlace() {
 
 // A session bus as a desktop's is, with dbus-daemon's own limit on one message.
 async function startBus() {
-  const config = path.join(output, "tray-bus.conf");
+  const config = ownFile("tray-bus", ".conf");
   writeFileSync(config, `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
@@ -300,7 +301,7 @@ test("a popup menu shown over the window, and an item chosen with the pointer", 
   const row = { x: place.x + 100 + 30 * scale, y: place.y + 100 + 35 * scale };
   await until("the menu drawn over the page", async () => !isPage((await screenshot(session)).pixel(row.x, row.y)))
     .catch(async (error) => {
-      const shot = path.join(output, `menu${desktopName ? "-" + desktopName : ""}.png`);
+      const shot = ownFile("menu", ".png");
       await run("import", ["-window", "root", shot], session.xenv);
       assert.fail(`${error.message} at ${JSON.stringify(row)}: see ${shot}`);
     });
@@ -378,7 +379,8 @@ test("the tray icon reaches the desktop's tray with its icon, tooltip, title and
 
 test("closed icons leave the watcher: each icon has a bus name of its own and gives it back", async () => {
   const earlier = new Set((await registeredNames()).map(([name]) => name));
-  const stillOpen = async () => (await registeredNames()).length === earlier.size;
+  // An icon an earlier test closed may leave the watcher meanwhile: only the ones made here count.
+  const stillOpen = async () => (await registeredNames()).every(([name]) => earlier.has(name));
   const signals = await watcherSignals();
   // Closed at once, most icons go before they reach the watcher: none may stay behind.
   await ok(`
