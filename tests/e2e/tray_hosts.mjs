@@ -3,7 +3,8 @@
 // what a desktop's session runs beside it and answers what start() is given; start() starts the
 // host itself and answers the processes that own the watcher's name and draw the items, which the
 // restart test ends by PID before it calls start() again. A host that shows a screen reader its
-// menus and tooltips has `view`: the pointer button that opens an item's menu.
+// menus and tooltips has `view`: the pointer button that opens an item's menu; one whose watcher
+// keeps closed items listed has `keepsClosedItems`.
 import { mkdir, rm, writeFile } from "node:fs/promises";
 import path from "node:path";
 
@@ -68,5 +69,9 @@ export const trayHosts = {
       return [panel];
     },
     view: { menuButton: 3 },
+    // Of a hundred icons closed at once, after their names are gone, the panel 4.18 keeps a few
+    // listed for good (about one run in three here) while its own items fail under it: it logs
+    // criticals of sn_item_invalidate and of g_dbus_proxy_new as they go.
+    keepsClosedItems: true,
   },
 };
