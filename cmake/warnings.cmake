@@ -5,9 +5,11 @@ add_library(orvane_warnings INTERFACE)
 # fixed in GCC 13); the Windows build's tests meet it. Drop this with GCC 12.
 set(gcc12_optimised
     "$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>,$<CONFIG:Release>>")
-# Designated initialisers leave members to their defaults on purpose.
+# Designated initialisers leave members to their defaults on purpose. The C here is the Wayland
+# protocol code the build generates.
 target_compile_options(orvane_warnings INTERFACE
-  -Wall -Wextra -Wpedantic -Wconversion -Wshadow -Wnon-virtual-dtor -Wno-missing-field-initializers
+  -Wall -Wextra -Wpedantic -Wconversion -Wshadow -Wno-missing-field-initializers
+  $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>
   $<$<BOOL:${ORVANE_WARNINGS_AS_ERRORS}>:-Werror>
   $<${gcc12_optimised}:-Wno-restrict>)
 

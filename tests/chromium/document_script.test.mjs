@@ -19,14 +19,16 @@ const otherOrigin = "https://other.example";
 const secret = script.match(/g([0-9a-f]{32}):/)?.[1];
 
 // The runtime's `chrome.webview` in every frame: what a frame posts reaches the test with the
-// frame's own address, as the runtime reports a message's source.
+// frame's own address, as the runtime reports a message's source. A page loaded with
+// "?runtime=112" gets that runtime's, which has no postMessageWithAdditionalObjects.
 const webview = `(() => {
   const deliver = window.__webviewPost;
   const post = (message) => deliver(typeof message === "string" ? message : JSON.stringify(message));
   const listeners = [];
+  const later = new URLSearchParams(location.search).get("runtime") !== "112";
   const webview = {
     postMessage: post,
-    postMessageWithAdditionalObjects: post,
+    ...(later ? { postMessageWithAdditionalObjects: post } : {}),
     addEventListener(type, listener) {
       if (type === "message") listeners.push(listener);
     },
@@ -152,6 +154,40 @@ test("a document takes no answer meant for the document before it", async () => 
     await page.evaluate((text) => window.__webviewDeliver(text), answer);
   }
   assert.deepEqual(await page.evaluate(() => window.__answer), ["resolved", "fresh"]);
+});
+
+// A file dropped on the page goes to the host where the runtime can hand files along with a
+// message; an older runtime's page takes no drop of files, and nothing fails in the page.
+test("dropped files reach the host only where the runtime can pass them on", async () => {
+  const drop = () =>
+    page.evaluate(() => {
+      const errors = [];
+      window.addEventListener("error", (event) => errors.push(String(event.message)));
+      const files = new DataTransfer();
+      files.items.add(new File(["x"], "a.txt"));
+      const dispatched = (type) => {
+        const event = new DragEvent(type, {
+          dataTransfer: files,
+          cancelable: true,
+          bubbles: true,
+          clientX: 30,
+          clientY: 40,
+        });
+        document.body.dispatchEvent(event);
+        return event.defaultPrevented;
+      };
+      return { dragover: dispatched("dragover"), drop: dispatched("drop"), errors };
+    });
+  for (const [query, taken] of [
+    ["", true],
+    ["?runtime=112", false],
+  ]) {
+    await open(body("<p>drop here</p>"), `${appOrigin}/index.html${query}`);
+    const outcome = await drop();
+    assert.deepEqual(outcome, { dragover: taken, drop: taken, errors: [] }, `runtime ${query}`);
+    const drops = posted.filter(({ message }) => message.startsWith("d"));
+    assert.deepEqual(drops.map(({ message }) => message), taken ? ["d30,40"] : [], `runtime ${query}`);
+  }
 });
 
 test("the release build's script is the same script for its own origin", () => {

@@ -1,10 +1,12 @@
 // The window on a desktop people use (ORVANE_DESKTOP names it, see desktops.mjs), checked as a
 // person sees it: the page's place and size read off screenshots, the real pointer dragging the
-// drag region and the frame's edge, the reads the page gets, a second start from a launcher, and
-// the first frames on a dark desktop. Sizes on the screen are physical: the logical ones times the
-// desktop's scale.
+// drag region and the frame's edge (and onto a second monitor, where there is one), the reads the
+// page gets, a second start from a launcher, and the first frames on a dark desktop. Sizes on the
+// screen are physical: the logical ones times the desktop's scale (on a nested desktop that draws
+// its screen smaller, times the scale it draws at).
 // The tests share one app and run in the order written: the second start finds the window at the
-// 800x600 the resize left, and the dark desktop's test, which starts the app again, comes last.
+// 800x600 the resize left, on the monitor it was dragged onto, and the dark desktop's test, which
+// starts the app again, comes last.
 import assert from "node:assert/strict";
 import { once } from "node:events";
 import { mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
@@ -24,7 +26,18 @@ let session;
 let desktop;
 let page;
 let app;
+// Screenshot pixels per CSS pixel, and the reads' physical pixels per CSS pixel.
 let s;
+let readScale;
+// A length of the reads as a screenshot shows it.
+const asShown = (length) => (length * s) / readScale;
+// A desktop that draws its screen smaller than its framebuffer blends the edges of a window that
+// lies half a pixel off its grid: lengths on its screenshots may be a pixel off.
+let slack = 0;
+const near = (a, b) => Math.abs(a - b) <= slack;
+const nearBox = (a, b) => a !== null && b !== null && ["x", "y", "width", "height"].every((key) => !(key in b) || near(a[key], b[key]));
+const assertNear = (actual, expected, what) =>
+  assert.ok(nearBox(actual, expected), `${what}: ${JSON.stringify(actual)}, not ${JSON.stringify(expected)}`);
 // The app's page: the driver, or after `darkPage` is set, that page.
 let darkPage = null;
 
@@ -39,6 +52,10 @@ const isBar = ({ r, g, b }) => r < 30 && g < 30 && b > 225;
 const pageBox = async () => boxOf(await screenshot(session), (p) => isPage(p) || isBar(p));
 const barBox = async () => boxOf(await screenshot(session), isBar);
 const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+// Where each of the desktop's monitors lies on the screen, the primary first, and the one holding
+// the top left of `box`.
+let layout;
+const monitorOf = (box) => layout.findLast((monitor) => box.x >= monitor.x && box.y >= monitor.y);
 
 // The page in two colours a screenshot finds: a blue drag region 48 px high, with a minimise
 // control at its right end, over green.
@@ -98,27 +115,52 @@ async function drag(box, from, by, done, inside = from) {
 before(async () => {
   session = await startSession({ desktop: desktopName });
   desktop = session.desktop;
-  s = desktop.scale;
+  s = desktop.drawnScale ?? desktop.scale;
+  readScale = desktop.scale;
+  if (desktop.drawnScale !== undefined) slack = 1;
+  layout = desktop.monitors ?? [{ x: 0, y: 0 }];
   const driver = await readFile(path.join(pagesDir, "driver.html"));
   ({ page } = await session.drive({ "/index.html": () => ["text/html", darkPage ?? driver] }));
+  // On the primary, which holds the pointer.
+  if (layout.length > 1) await xdotool("mousemove", layout[0].x + 100 * s, layout[0].y + 100 * s);
   app = session.launch();
   await page.ready();
   await page.run(markers);
-  await until("the page on the screen", async () => (await pageBox())?.width === 940 * s, 20000);
+  await until("the page on the screen", async () => near((await pageBox())?.width, 940 * s), 20000);
 });
 
 after(() => session?.stop());
 
 test("the page starts at the top of the visible window, at 940x680, and the window's reads say so", async () => {
   const box = await pageBox();
-  assert.deepEqual({ width: box.width, height: box.height }, { width: 940 * s, height: 680 * s });
-  const bar = await barBox();
-  assert.deepEqual({ y: bar.y, height: bar.height }, { y: box.y, height: 48 * s });
+  assertNear(box, { width: 940 * s, height: 680 * s }, "the page");
+  assertNear(await barBox(), { y: box.y, height: 48 * s }, "the drag region");
+  // Where the desktop draws frames of its own for windows that draw none, no title bar of its sits
+  // above the page: the desktop's dark background does.
+  if (desktop.framesOfItsOwn) {
+    const shot = await screenshot(session);
+    const lit = [];
+    for (let y = Math.max(0, box.y - 40 * s); y < box.y; y++) {
+      for (let x = box.x; x < box.x + box.width; x += 4) {
+        const { r, g, b } = shot.pixel(x, y);
+        if (r + g + b > 120) lit.push({ x, y });
+      }
+    }
+    assert.deepEqual(lit.slice(0, 5), [], "a frame above the page");
+  }
+  // Where the desktop places a new window itself, there.
+  if (desktop.placement) assert.deepEqual({ x: box.x, y: box.y }, desktop.placement({ ...layout[0], ...desktop.size }, box));
+  // A desktop with a top bar places a new window across the middle, within the rest of the screen.
+  if (desktop.topBar) {
+    assert.equal(box.x, (desktop.size.width - box.width) / 2);
+    assert.ok(box.y >= desktop.topBar * s && box.y + box.height <= desktop.size.height, `below the top bar: ${JSON.stringify(box)}`);
+  }
 
   // No band, no shadow margins: the visible window is the page.
-  const size = { width: 940 * s, height: 680 * s };
+  const size = { width: 940 * readScale, height: 680 * readScale };
   assert.deepEqual(await read("window.inner_size"), size);
   assert.deepEqual(await read("window.outer_size"), size);
+  assert.equal(await read("window.scale_factor"), readScale);
 
   if (desktop.wayland) {
     for (const command of ["window.inner_position", "window.outer_position", "window.cursor_position", "window.is_minimized"]) {
@@ -142,29 +184,45 @@ test("the page starts at the top of the visible window, at 940x680, and the wind
   }
 });
 
-test("the current monitor is the desktop's output, in the same pixels as the window", async () => {
-  const monitor = await read("window.current_monitor");
-  // No panel here: the work area is the whole output.
-  assert.deepEqual({ size: monitor.size, workArea: monitor.workArea.size, scale: monitor.scaleFactor },
-    { size: desktop.size, workArea: desktop.size, scale: s });
+test("the monitors are the desktop's outputs, in the same pixels as the window, and the window is on the primary", async () => {
+  // Each work area is its whole output, but for a top bar the desktop keeps.
+  const bar = (desktop.topBar ?? 0) * readScale;
+  const workArea = (position) => ({ position: { ...position, y: position.y + bar }, size: { ...desktop.size, height: desktop.size.height - bar } });
+  const expected = layout.map((position) => ({ position, size: desktop.size, workArea: workArea(position), scale: readScale }));
+  const seen = (monitor) => ({ position: monitor.position, size: monitor.size, workArea: monitor.workArea, scale: monitor.scaleFactor });
+  assert.deepEqual((await read("window.available_monitors")).map(seen), expected);
+  assert.deepEqual(seen(await read("window.current_monitor")), expected[0]);
+  assert.deepEqual(monitorOf(await pageBox()), layout[0]);
+  if (desktop.wayland) {
+    const answer = await page.invoke("window.primary_monitor");
+    assert.deepEqual(answer, { ok: false, error: "a Wayland window cannot know which monitor is the primary" });
+  } else {
+    assert.deepEqual(seen(await read("window.primary_monitor")), expected[0]);
+  }
 });
 
-test("the real pointer moves the window by its drag region", async () => {
+// Drags the window by its drag region, `by` from where it is, and answers where it is once let go.
+async function moveBy(by) {
   const start = await pageBox();
-  // Each step a whole number of logical pixels at scale 2.
-  const by = { x: -96, y: 24 };
   const from = { x: start.x + 100 * s, y: start.y + 20 * s };
   // The move starts as the first step passes the drag threshold; some desktops move the window
   // from the press, others from there. The window follows the pointer, wherever the desktop put
-  // it. Within the screen: a window manager keeps a moved window on it.
+  // it.
   const lost = desktop.movesFromMoveStart ? dragStep(by, 1) : { x: 0, y: 0 };
   let now;
   await drag(start, from, by, (released) => {
     const target = { ...start, x: start.x + released.x - from.x - lost.x, y: start.y + released.y - from.y - lost.y };
-    return until(`the page at ${JSON.stringify(target)} (from ${JSON.stringify(start)})`, async () => same((now = await pageBox()), target));
+    return until(`the page at ${JSON.stringify(target)} (from ${JSON.stringify(start)})`, async () => nearBox((now = await pageBox()), target));
   }).catch((error) => assert.fail(`${error.message}: at ${JSON.stringify(now)}`));
   // Still there once let go.
-  assert.deepEqual(await pageBox(), now);
+  assertNear(await pageBox(), now, "the page let go");
+  return now;
+}
+
+test("the real pointer moves the window by its drag region", async () => {
+  // Each step a whole number of logical pixels at scale 2; within the screen, as a window manager
+  // keeps a moved window on it.
+  await moveBy({ x: -96, y: 24 });
 });
 
 test("the frame's lower-right edge resizes the window, and the page stops at 800x600", async () => {
@@ -174,12 +232,31 @@ test("the frame's lower-right edge resizes the window, and the page stops at 800
   const corner = { x: start.x + start.width + into, y: start.y + start.height + into };
   const atMinimum = () => until("the page at its minimum", async () => {
     const now = await pageBox();
-    return now.width === 800 * s && now.height === 600 * s ? now : null;
+    return near(now.width, 800 * s) && near(now.height, 600 * s) ? now : null;
   });
   await drag(start, corner, { x: -600, y: -600 }, atMinimum, { x: corner.x - 12 * s, y: corner.y - 12 * s });
   await atMinimum();
-  assert.deepEqual(await read("window.inner_size"), { width: 800 * s, height: 600 * s });
-  assert.deepEqual(await read("window.outer_size"), { width: 800 * s, height: 600 * s });
+  assert.deepEqual(await read("window.inner_size"), { width: 800 * readScale, height: 600 * readScale });
+  assert.deepEqual(await read("window.outer_size"), { width: 800 * readScale, height: 600 * readScale });
+});
+
+test("dragged onto the second monitor, the window's monitor reads follow it there", { skip: !desktops[desktopName].monitors && "one monitor" }, async () => {
+  const start = await pageBox();
+  const second = layout[1];
+  // Into the middle of the second monitor, clear of its edges, which hold a moved window back; a
+  // desktop that moves the window from where the move began leaves out the first of four steps.
+  const travel = (distance) => (desktop.movesFromMoveStart ? Math.round((distance * 4) / 3) : distance);
+  const by = {
+    x: travel(second.x + (asShown(desktop.size.width) - start.width) / 2 - start.x),
+    y: travel(second.y + (asShown(desktop.size.height) - start.height) / 2 - start.y),
+  };
+  assert.deepEqual(monitorOf(await moveBy(by)), second);
+  const current = await until("the current monitor the second", async () => {
+    const monitor = await read("window.current_monitor");
+    return same(monitor.position, second) ? monitor : null;
+  });
+  assert.deepEqual({ size: current.size, scale: current.scaleFactor }, { size: desktop.size, scale: readScale });
+  assert.deepEqual(await read("window.inner_size"), { width: 800 * readScale, height: 600 * readScale });
 });
 
 test("a double click on the drag region maximises the window with no band, and another restores it", { skip: desktops[desktopName].noMaximize }, async () => {
@@ -188,25 +265,30 @@ test("a double click on the drag region maximises the window with no band, and a
     await pointTo(on, { x: on.x + 100 * s, y: on.y + 20 * s });
     await xdotool("click", "--repeat", 2, "--delay", 80, 1);
   };
+  const monitor = monitorOf(start);
   await doubleClick(start);
-  // Side to side and down to the bottom; a panel may hold the top.
+  // Side to side of its monitor and down to the bottom; a panel may hold the top.
   const full = await until("the maximised page", async () => {
     const box = await pageBox();
-    return box.x === 0 && box.width === desktop.size.width && box.y + box.height === desktop.size.height ? box : null;
+    return nearBox(box, { x: monitor.x, width: asShown(desktop.size.width) }) && near(box.y + box.height, monitor.y + asShown(desktop.size.height)) ? box : null;
   });
-  assert.equal((await barBox()).y, full.y);
+  assertNear(await barBox(), { y: full.y }, "the maximised drag region");
+  if (desktop.topBar) assert.equal(full.y, desktop.topBar * s, "maximised below the top bar");
   assert.equal(await read("window.is_maximized"), true);
-  assert.deepEqual(await read("window.outer_size"), { width: full.width, height: full.height });
+  const maximized = await read("window.outer_size");
+  assertNear({ width: asShown(maximized.width), height: asShown(maximized.height) },
+    { width: full.width, height: full.height }, "the maximised read");
   // As a person would, once the maximised page has settled.
   await pause(500);
   await doubleClick(full);
   let now;
-  await until("the restored page", async () => same((now = await pageBox()), start))
+  await until("the restored page", async () => nearBox((now = await pageBox()), start))
     .catch((error) => assert.fail(`${error.message}: at ${JSON.stringify(now)}, not ${JSON.stringify(start)}`));
   assert.equal(await read("window.is_maximized"), false);
 });
 
 test("a second start from a launcher brings the minimised window back, in front of the launcher, focused", { skip: desktops[desktopName].noActivation }, async () => {
+  const left = monitorOf(await pageBox());
   // Where there is no minimising, the window is only behind the launcher.
   if (!desktop.noMinimize) {
     const bar = await barBox();
@@ -240,9 +322,10 @@ test("a second start from a launcher brings the minimised window back, in front 
     const back = await until("the window back in front", async () => {
       const shot = await screenshot(session);
       const box = (seen = boxOf(shot, (p) => isPage(p) || isBar(p)));
-      return box?.width === 800 * s && isPage(shot.pixel(box.x + box.width / 2, box.y + box.height / 2)) ? box : null;
+      return near(box?.width, 800 * s) && isPage(shot.pixel(box.x + Math.floor(box.width / 2), box.y + Math.floor(box.height / 2))) ? box : null;
     }).catch((error) => assert.fail(`${error.message}: the page at ${JSON.stringify(seen)}`));
-    assert.equal(back.height, 600 * s);
+    assertNear(back, { height: 600 * s }, "the window back");
+    assert.deepEqual(monitorOf(back), left, "back on the monitor it was left on");
     await until("the window focused", async () => (await read("window.is_focused")) === true);
   } finally {
     if (launcher.exitCode === null) {
@@ -274,7 +357,7 @@ test("on a dark desktop no light frame shows before the dark page", async () => 
   await mkdir(path.join(config, "gtk-3.0"));
   await writeFile(path.join(config, "gtk-3.0", "settings.ini"), "[Settings]\ngtk-application-prefer-dark-theme=1\n");
   // The pointer's arrow, which is light, out of the way.
-  await xdotool("mousemove", 2, desktop.size.height - 2);
+  await xdotool("mousemove", 2, asShown(desktop.size.height) - 2);
   app = session.keep(launch(appPath, { ...session.env, XDG_CONFIG_HOME: config }));
   const light = ({ r, g, b }) => r > 190 && g > 190 && b > 190;
   const isDark = ({ r, g, b }) => r === 0x0c && g === 0x0f && b === 0x14;
@@ -294,7 +377,7 @@ test("on a dark desktop no light frame shows before the dark page", async () => 
   while (after > 0) {
     const shot = await screenshot(session);
     shots.push(lightPoints(shot));
-    window ??= boxOf(shot, isDark)?.width >= 800 * s ? boxOf(shot, isDark) : null;
+    window ??= boxOf(shot, isDark)?.width >= 800 * s - slack ? boxOf(shot, isDark) : null;
     if (window) after--;
     assert.ok(Date.now() < deadline, "the dark page did not show");
   }

@@ -172,8 +172,9 @@ export async function startSession({ display = "xvfb", windowManager, desktop, e
     if (windowManager) session.keep(await windowManagers[windowManager](session.env));
     if (chosen) {
       session.desktop = { name: desktop, ...chosen };
-      const compositor = session.keep(await chosen.start(session.xenv));
-      session.env = { ...compositor.env, ...env };
+      // The desktop's own services share the app's session bus, as a tray does.
+      session.compositor = session.keep(await chosen.start({ ...session.xenv, ...env }));
+      session.env = { ...session.compositor.env, ...env };
     }
   } catch (error) {
     await session.stop();

@@ -1,13 +1,15 @@
-// Menus and the tray icon against a real tray: the desktop's StatusNotifierWatcher and a host that
-// draws the items on the virtual display, both on a private session bus of the test's own with a
-// desktop's message limit (dbus-daemon's default of 32 MiB). Checked over the bus (as the host
-// reads the item), on screen, through the host's own menus and tooltips where it shows them to a
-// screen reader, and through the page's events. On bare Xvfb, or on the desktop ORVANE_DESKTOP
-// names (see desktops.mjs), with the host ORVANE_TRAY_HOST names (see tray_hosts.mjs).
+// Menus and the tray icon against a real tray: a StatusNotifierWatcher and a host that draws the
+// items on the virtual display, on a private session bus of the test's own with a desktop's message
+// limit (dbus-daemon's default of 32 MiB). Checked over the bus (as the host reads the item), on
+// screen, through the host's own menus and tooltips where it shows them to a screen reader or a
+// person can pick from them, and through the page's events. On bare Xvfb, or on the desktop
+// ORVANE_DESKTOP names (see desktops.mjs), with the host ORVANE_TRAY_HOST names, else the
+// desktop's own tray where it has one, else a watcher and a bar of their own (see tray_hosts.mjs).
 // The tests share one app and run in the order written, each on what the earlier ones left: the
-// first makes an icon before there is a tray, the third starts the tray and finds that icon, the
-// seventh restarts the host the third started, the eighth makes the icon a VPN client's tray
-// shows, and the last ends the app, through that icon's Quit where the host's menu can be read.
+// first makes an icon, before there is a tray where the desktop has none, the third starts the
+// tray and finds that icon, the seventh restarts the host the third started, the eighth makes the
+// icon a VPN client's tray shows, and the last ends the app, through a Quit entry where the host's
+// menu can be picked from.
 // The host restarts after the tests that make and close many icons, so that the VPN client's icon
 // meets a host that has just started, as at a session's start.
 import assert from "node:assert/strict";
@@ -25,7 +27,7 @@ import { trayHosts } from "./tray_hosts.mjs";
 
 const output = required("ORVANE_E2E_OUTPUT");
 const desktopName = process.env.ORVANE_DESKTOP;
-const hostName = process.env.ORVANE_TRAY_HOST ?? "status-notifier-watcher";
+const hostName = process.env.ORVANE_TRAY_HOST ?? (trayHosts[desktopName] ? desktopName : "status-notifier-watcher");
 const host = trayHosts[hostName];
 const watcherName = "org.kde.StatusNotifierWatcher";
 const accessibleEvents = fileURLToPath(new URL("tools/accessible_events.py", import.meta.url));
@@ -39,6 +41,7 @@ let hostTools;
 let prepared;
 let hostProcesses;
 let view;
+let menuEventsSeen;
 let earlyRid;
 
 const gdbus = (...args) => run("gdbus", args, env);
@@ -58,6 +61,7 @@ function helper(program, args = [], extraEnv = {}) {
 }
 
 const watcherObject = ["--session", "--dest", watcherName, "--object-path", "/StatusNotifierWatcher"];
+const watcherOwned = () => gdbus("wait", "--session", "--timeout", "15", watcherName);
 
 // The watcher's items as [bus name, object path or undefined]. Watchers list an item by its bus
 // name, or by name and path.
@@ -67,13 +71,11 @@ async function registeredNames() {
   return [...text.matchAll(/'([^'/]+)(\/[^']*)?'/g)].map(([, name, given]) => [name, given]);
 }
 
-// The watcher's items as [bus name, object path]. This watcher gives the path on request, which an
-// item that has just gone no longer has.
+// The watcher's items as [bus name, object path].
 async function registeredItems() {
   const items = [];
   for (const [name, given] of await registeredNames()) {
-    const found = given ?? (await gdbus("call", ...watcherObject, "--method",
-      `${watcherName}.GetObjectPathForItemName`, name).catch(() => "")).match(/'([^']+)'/)?.[1];
+    const found = given ?? (host.itemPath ? await host.itemPath(hostTools, name) : "/StatusNotifierItem");
     if (found) items.push([name, found]);
   }
   return items;
@@ -108,6 +110,32 @@ async function watcherSignals() {
     // A watcher may announce an item by its bus name and path: the name is what comes before it.
     names: (signal) => [...text.matchAll(new RegExp(`\\.${signal} \\('([^'/]+)`, "g"))].map(([, name]) => name),
   };
+}
+
+// The menu events hosts send to items from the first call on, until the session ends: count(kind)
+// answers how many of `kind` ("opened", "closed", "clicked") so far.
+async function menuEvents() {
+  menuEventsSeen ??= (async () => {
+    const monitor = session.spawn("stdbuf", ["-oL", "dbus-monitor", "--address", bus.address,
+      "type='method_call',interface='com.canonical.dbusmenu',member='Event'"], { stdio: ["ignore", "pipe", "ignore"] });
+    let text = "";
+    monitor.stdout.on("data", (chunk) => (text += chunk));
+    // dbus-monitor's own name is the first it prints, once its match rule is in place.
+    await until("the monitor of menu events", () => text.includes("NameAcquired"));
+    return { count: (kind) => text.split(`string "${kind}"`).length - 1 };
+  })();
+  return menuEventsSeen;
+}
+
+// What `step` answers; where it fails, the screen is left beside the logs.
+async function orScreenshot(step) {
+  try {
+    return await step;
+  } catch (error) {
+    const shot = ownFile("tray-failed", ".png");
+    await run("import", ["-window", "root", shot], session.xenv);
+    assert.fail(`${error.message}: see ${shot}`);
+  }
 }
 
 // The host's processes, started with the tools its entry uses; stopHost ends them by PID.
@@ -168,22 +196,21 @@ const topWindows = async () =>
 const entryNames = (entries) => entries.map(({ role, name }) => (role === "separator" ? "-" : name));
 const enabled = (entries, name) => entries.find((entry) => entry.name === name)?.states.includes("sensitive");
 const centre = ({ x, y, width, height }) => [String(x + Math.floor(width / 2)), String(y + Math.floor(height / 2))];
-const pointer = (...args) => run("xdotool", args, session.xenv);
+const pointer = (...args) => run("xdotool", args.map(String), session.xenv);
 
-// A pixel of colour `rgb`, as a host draws a picture of it scaled.
-const near = ([r, g, b]) => (pixel) =>
-  Math.abs(pixel.r - r) < 8 && Math.abs(pixel.g - g) < 8 && Math.abs(pixel.b - b) < 8;
+// A pixel of colour `rgb` where the host draws icons, as it draws a picture of it scaled (or a
+// little translucent).
+const slack = host.translucent ? 32 : 8;
+const near = ([r, g, b]) => (pixel, x, y) =>
+  (host.drawsIn?.(x, y, hostTools) ?? true) &&
+  Math.abs(pixel.r - r) < slack && Math.abs(pixel.g - g) < slack && Math.abs(pixel.b - b) < slack;
 // Where the host draws a picture of colour `rgb`, once it does and the drawing has settled (a bar
 // may draw it in parts); the screenshot is saved on failure.
-async function drawnIcon(rgb, what) {
-  return untilSettled(what, async () => {
+const drawnIcon = (rgb, what) =>
+  orScreenshot(untilSettled(what, async () => {
     const box = boxOf(await screenshot(session), near(rgb));
     return box && box.width >= 8 && box.height >= 8 && JSON.stringify(box);
-  }, 20000).then(JSON.parse, async (error) => {
-    await run("import", ["-window", "root", ownFile("tray-failed", ".png")], session.xenv);
-    throw error;
-  });
-}
+  }, 20000).then(JSON.parse));
 
 const isPage = ({ r, g, b }) => r < 30 && b < 30 && g > 225;
 
@@ -259,8 +286,17 @@ before(async () => {
     session,
     output,
     helper,
+    gdbus,
+    watcherName,
+    watcherObject,
     nameOwned: (name) => gdbus("wait", "--session", "--timeout", "15", name),
-    watcherOwned: () => gdbus("wait", "--session", "--timeout", "15", watcherName),
+    watcherOwned,
+    drawnIcon,
+    menuEvents,
+    orScreenshot,
+    pointer,
+    screenshot,
+    until,
   };
   prepared = await host.prepare?.(hostTools);
   ({ page, app } = await session.startDrivenApp());
@@ -273,6 +309,8 @@ before(async () => {
 });
 
 after(async () => {
+  // What a desktop's shell wrote, for a run that fails.
+  if (session?.compositor?.log) writeFileSync(ownFile("compositor", ".log"), session.compositor.log());
   await session?.stop();
   if (bus && bus.child.exitCode === null) {
     bus.child.kill("SIGTERM");
@@ -281,7 +319,7 @@ after(async () => {
 });
 
 // The interface makes its icon once, at start: it appears whenever a tray comes.
-test("without a tray on the desktop yet, tray.new makes an icon that waits for one", async () => {
+test("tray.new makes an icon, which waits for a tray where the desktop has none yet", async () => {
   const [rid, id] = await ok(`return await orvane.invoke("tray.new", { id: "early", tooltip: "early" });`);
   assert.equal(id, "early");
   assert.equal(await ok(`return await orvane.invoke("tray.get_by_id", { id: "early" });`), rid);
@@ -330,6 +368,7 @@ test("the tray icon reaches the desktop's tray with its icon, tooltip, title and
     const [line] = await orvane.invoke("menu.new", { kind: "Predefined", item: "Separator" });
     const [menu] = await orvane.invoke("menu.new", { kind: "Menu", items: [hello, check, line] });
     window.trayMenu = menu;
+    window.helloItem = hello;
     return await orvane.invoke("tray.new", {
       id: "vpn", icon, tooltip: "Disconnected", title: "Orvane VPN", menu, showMenuOnLeftClick: false,
     });
@@ -354,13 +393,26 @@ test("the tray icon reaches the desktop's tray with its icon, tooltip, title and
   await ok(`await orvane.invoke("tray.set_tooltip", { rid: ${rid}, tooltip: "Connected, Frankfurt" });`);
   assert.match(await itemProperty(item, "ToolTip"), /'Connected, Frankfurt'/);
 
-  // The host draws our icon: a screenshot shows its colour.
+  // The host draws our icon: a screenshot shows its colour, and the new colour once the page
+  // changes the icon, as its state does.
   await drawnIcon([230, 20, 200], "our icon on the screen");
+  await ok(`
+    const pixels = [];
+    for (let at = 0; at < 32 * 32; at++) pixels.push(20, 200, 60, 255);
+    const icon = await orvane.invoke("image.new", { rgba: pixels, width: 32, height: 32 });
+    await orvane.invoke("tray.set_icon", { rid: ${rid}, icon });
+  `);
+  await drawnIcon([20, 200, 60], "our icon in its new colour");
 
-  // A menu item picked in the host, and a click on the icon, reach the page.
+  // A menu item picked in the host, and a click on the icon, reach the page. Where a person can
+  // pick it, the page's change of the menu reaches what the host shows: a disabled entry is passed over.
   const helloId = layout.match(/\((\d+), \{'label': <'Say hello'>/)[1];
-  await gdbus("call", "--session", "--dest", item[0], "--object-path", menuPath,
-    "--method", "com.canonical.dbusmenu.Event", helloId, "clicked", "<0>", "0");
+  if (host.pick) {
+    await host.pick(hostTools, [20, 200, 60], 1);
+  } else {
+    await gdbus("call", "--session", "--dest", item[0], "--object-path", menuPath,
+      "--method", "com.canonical.dbusmenu.Event", helloId, "clicked", "<0>", "0");
+  }
   await gdbus("call", "--session", "--dest", item[0], "--object-path", item[1],
     "--method", "org.kde.StatusNotifierItem.Activate", "12", "34");
   const events = await until("the tray's events", async () => {
@@ -371,6 +423,16 @@ test("the tray icon reaches the desktop's tray with its icon, tooltip, title and
     ["menu", { id: "hello" }],
     ["tray", { type: "Click", id: "vpn", button: "Left", buttonState: "Up", position: { x: 12, y: 34 } }],
   ]);
+  if (host.pick) {
+    const earlier = await ok(`
+      await orvane.invoke("menu.set_enabled", { rid: helloItem, enabled: false });
+      return seen.length;
+    `);
+    await host.pick(hostTools, [20, 200, 60], 1);
+    const picked = await until("the entry picked after the change", () =>
+      ok(`return seen.slice(${earlier}).find(([kind]) => kind === "menu") ?? null;`));
+    assert.deepEqual(picked, ["menu", { id: "auto" }]);
+  }
 
   // Closing the icon hides it from the tray.
   await ok(`await orvane.invoke("resources.close", { rid: ${rid} });`);
@@ -465,21 +527,28 @@ test("the tray's menu changes only where a menu it shows changed", async () => {
 // The colours of a VPN client's states, as its page draws them.
 const connecting = [232, 163, 23];
 const connected = [34, 170, 96];
-// An icon of neither.
+// Icons of neither.
 const back = [40, 90, 220];
+const last = [150, 60, 250];
 
 test("the icon comes back when the host starts again", async () => {
   await ok(`
     const pixels = [];
     for (let at = 0; at < 32 * 32; at++) pixels.push(...${JSON.stringify(back)}, 255);
     const icon = await orvane.invoke("image.new", { rgba: pixels, width: 32, height: 32 });
-    await orvane.invoke("tray.new", { id: "back", icon, tooltip: "back" });
+    const [item] = await orvane.invoke("menu.new", { kind: "MenuItem", id: "again", text: "Again" });
+    const [menu] = await orvane.invoke("menu.new", { kind: "Menu", items: [item] });
+    await orvane.invoke("tray.new", { id: "back", icon, tooltip: "back", menu });
   `);
   const [first] = await until("the icon in the watcher", () => itemWithId("back"));
   await drawnIcon(back, "the icon drawn");
-  await stopHost();
-  await until("the icon no longer drawn", async () => !boxOf(await screenshot(session), near(back)));
-  await startHost();
+  if (host.restart) {
+    await host.restart(hostTools);
+  } else {
+    await stopHost();
+    await until("the icon no longer drawn", async () => !boxOf(await screenshot(session), near(back)));
+    await startHost();
+  }
   const [again] = await until("the icon in the new watcher", () => itemWithId("back"));
   assert.equal(again, first);
   await drawnIcon(back, "the icon drawn again");
@@ -564,14 +633,28 @@ test("the host's tooltip and menu show the icon's, and carry choices to the page
     ok(`return seen.some(([kind, { id }]) => kind === "menu" && id === "connect");`));
 });
 
+// Where a person can pick from the host's menu, the app ends by its Quit entry.
 test("the icon goes when the app ends: no ghost icon", async () => {
-  await ok(`await orvane.invoke("tray.new", { id: "last", tooltip: "still here" });`);
+  assert.deepEqual(host.failures?.(hostTools) ?? [], [], "the host found no item broken");
+  await ok(`
+    const pixels = [];
+    for (let at = 0; at < 32 * 32; at++) pixels.push(...${JSON.stringify(last)}, 255);
+    const icon = await orvane.invoke("image.new", { rgba: pixels, width: 32, height: 32 });
+    const [quit] = await orvane.invoke("menu.new", { kind: "Predefined", item: "Quit", text: "Quit Orvane VPN" });
+    const [menu] = await orvane.invoke("menu.new", { kind: "Menu", items: [quit] });
+    await orvane.invoke("tray.new", { id: "last", tooltip: "still here", icon, menu });
+  `);
   await until("the item in the watcher", async () => (await registeredItems()).length > 0);
   if (host.view) {
-    // Quit, chosen in the host's menu.
+    // Quit, chosen with the pointer in the VPN client's menu as a screen reader reads it.
     const entries = await openHostMenu(await drawnIcon(connected, "the icon"), "Quit Orvane VPN");
     await pointer("mousemove", ...entryCentre(entries, "Quit Orvane VPN"), "click", "1");
-    assert.equal((await app.exited).code, 0);
+  } else if (host.pick) {
+    await host.pick(hostTools, last, 1);
+  }
+  if (host.view || host.pick) {
+    const { code, signal } = await app.exited;
+    assert.deepEqual({ code, signal }, { code: 0, signal: null });
   }
   await app.stop();
   await until("the watcher to drop the item", async () => (await registeredItems()).length === 0);

@@ -1,10 +1,20 @@
-// The tray hosts the tray suite runs against (ORVANE_TRAY_HOST names one; see tray.test.mjs), each
-// on the session's own bus and display. An entry says how to start the host: prepare() starts once
-// what a desktop's session runs beside it and answers what start() is given; start() starts the
-// host itself and answers the processes that own the watcher's name and draw the items, which the
-// restart test ends by PID before it calls start() again. A host that shows a screen reader its
-// menus and tooltips has `view`: the pointer button that opens an item's menu; one whose watcher
-// keeps closed items listed has `keepsClosedItems`.
+// The tray hosts the tray suite runs against (ORVANE_TRAY_HOST names one, else the desktop's own
+// tray where it has one; see tray.test.mjs), each on the session's own bus and display. Each entry
+// is given the suite's tools (see tray.test.mjs) and says:
+// - prepare(): starts once what a desktop's session runs beside the host; answers what start() is
+//   given.
+// - start(): starts the host and answers the processes that own the watcher's name and draw the
+//   items, which the restart test ends by PID before it calls start() again; a host that is the
+//   desktop's own shell has restart() instead.
+// - itemPath(name): where an item the watcher lists by name alone has its object; without it, the
+//   protocol's default path.
+// - drawsIn(x, y): whether the host draws icons at that place of the screen; everywhere without it.
+//   A host that draws icons a little translucent is `translucent`.
+// - view: a host that shows a screen reader its menus and tooltips: the pointer button that opens
+//   an item's menu. pick(colour, down): picks, as a person does, an entry of the menu of the icon
+//   drawn in `colour` (`down` the Down presses from the menu's top).
+// - failures(): what the host logged about items it found broken.
+// - keepsClosedItems: a watcher that keeps closed items listed.
 import { mkdir, rm, writeFile } from "node:fs/promises";
 import path from "node:path";
 
@@ -41,6 +51,10 @@ export const trayHosts = {
         session.desktop?.wayland ? { DISPLAY: session.display.display, GDK_BACKEND: "x11", WAYLAND_DISPLAY: "" } : {});
       return [watcher, bar];
     },
+    // This watcher gives the path on request, which an item that has just gone no longer has.
+    itemPath: async ({ gdbus, watcherObject, watcherName }, name) =>
+      (await gdbus("call", ...watcherObject, "--method", `${watcherName}.GetObjectPathForItemName`, name)
+        .catch(() => "")).match(/'([^']+)'/)?.[1],
   },
 
   // Xfce's panel with its Status Tray, which is the session's watcher as well as its host. The
@@ -73,5 +87,54 @@ export const trayHosts = {
     // listed for good (about one run in three here) while its own items fail under it: it logs
     // criticals of sn_item_invalidate and of g_dbus_proxy_new as they go.
     keepsClosedItems: true,
+  },
+
+  // The AppIndicator extension in GNOME Shell's top bar, on the desktop of the same name (see
+  // desktops.mjs): it is there from the session's start, and restarts with the shell. Its menus
+  // open on the secondary button.
+  "gnome-shell": {
+    start: async ({ watcherOwned }) => {
+      await watcherOwned();
+      return [];
+    },
+    restart: async ({ session, watcherOwned }) => {
+      await session.compositor.restart();
+      await watcherOwned();
+    },
+    drawsIn: (_x, y, { session }) => y < 32 * session.desktop.scale,
+    translucent: true,
+    async pick(tools, colour, down) {
+      const { drawnIcon, menuEvents, orScreenshot, pointer, screenshot, session, until } = tools;
+      const events = await menuEvents();
+      // The menu picked from before closed, so that this press opens it rather than closing it.
+      await until("the icon's earlier menu closed", () => events.count("closed") >= events.count("opened"));
+      const opened = events.count("opened");
+      // The bar takes a press only where it has seen the pointer come: it lights the icon's place
+      // up then. Icons shift as others come and go: the pointer follows ours until it is lit.
+      const pointAtIcon = () => until(`our icon in ${colour} lit under the pointer`, async () => {
+        const at = await drawnIcon(colour, "our icon");
+        const middle = { x: Math.round(at.x + at.width / 2), y: Math.round(at.y + at.height / 2) };
+        await pointer("mousemove", middle.x, middle.y);
+        const { r, g, b } = (await screenshot(session)).pixel(at.x - 3, middle.y);
+        return r + g + b > 60;
+      });
+      // The host tells the item its menu opened once it has it open. A press that finds no menu
+      // (an icon that moved, or a menu the host is reading anew, as it does once an icon is
+      // ready) opens nothing: a person presses again.
+      await orScreenshot((async () => {
+        for (let press = 1; ; press++) {
+          await pointAtIcon();
+          await pointer("click", 3);
+          const open = await until("the icon's menu open", () => events.count("opened") > opened, 3000)
+            .catch((error) => (press < 3 ? false : Promise.reject(error)));
+          if (open) return;
+        }
+      })());
+      for (let n = 0; n < down; n++) await pointer("key", "Down");
+      await pointer("key", "Return");
+    },
+    // An item whose properties the extension lost as it read them.
+    failures: ({ session }) =>
+      session.compositor.log().match(/^.*AppIndicators.*Argument two may not be null.*$/gm) ?? [],
   },
 };

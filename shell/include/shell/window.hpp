@@ -38,8 +38,10 @@ struct Screen {
   std::optional<std::size_t> primary;  // indexes into `monitors`
   std::optional<std::size_t> current;  // the monitor showing most of the window
   Point cursor;
-  // Why the pointer's place cannot be known, where it cannot (answered as the read's error).
+  // Why the pointer's place, or which monitor is the primary, cannot be known, where it cannot
+  // (answered as the read's error).
   std::optional<std::string> cursor_unknown;
+  std::optional<std::string> primary_unknown;
 };
 
 enum class Theme : std::uint8_t { light, dark };

@@ -56,6 +56,20 @@ void DBusObject::emit(const char* signal, GVariantPtr parameters) const {
                                 signal, parameters.get(), nullptr);
 }
 
+void DBusObject::emit_properties_changed(std::initializer_list<const char*> names) const {
+  if (registration_ == 0) return;
+  GVariantBuilder changed;
+  g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
+  for (const char* name : names) {
+    if (const GVariantPtr value = properties_(name, {})) {
+      g_variant_builder_add(&changed, "{sv}", name, value.get());
+    }
+  }
+  g_dbus_connection_emit_signal(
+      bus_.get(), nullptr, path_.c_str(), "org.freedesktop.DBus.Properties", "PropertiesChanged",
+      g_variant_new("(sa{sv}as)", node_->interfaces[0]->name, &changed, nullptr), nullptr);
+}
+
 void DBusObject::on_method(GDBusConnection* /*bus*/, const gchar* /*sender*/, const gchar* /*path*/,
                            const gchar* /*interface*/, const gchar* method, GVariant* parameters,
                            GDBusMethodInvocation* invocation, gpointer self) {
@@ -70,11 +84,11 @@ void DBusObject::on_method(GDBusConnection* /*bus*/, const gchar* /*sender*/, co
   handle(call);
 }
 
-GVariant* DBusObject::on_property(GDBusConnection* /*bus*/, const gchar* /*sender*/,
+GVariant* DBusObject::on_property(GDBusConnection* /*bus*/, const gchar* sender,
                                   const gchar* /*path*/, const gchar* /*interface*/,
                                   const gchar* property, GError** error, gpointer self) {
   const auto& object = *static_cast<DBusObject*>(self);
-  GVariantPtr value = object.properties_(property);
+  GVariantPtr value = object.properties_(property, sender != nullptr ? sender : "");
   // The bus requires an error with every property it does not get.
   if (!value) {
     g_set_error_literal(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no such property");

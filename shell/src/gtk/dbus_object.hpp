@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -43,8 +44,9 @@ class DBusObject {
  public:
   using Method = std::function<void(DBusCall& call)>;
   using Methods = std::map<std::string, Method, std::less<>>;
-  // The value of the property `name`, or null where there is none.
-  using Properties = std::function<GVariantPtr(std::string_view name)>;
+  // The value of the property `name`, or null where there is none, as read by `sender` (a
+  // connection's unique name; empty where the object reads its own).
+  using Properties = std::function<GVariantPtr(std::string_view name, std::string_view sender)>;
 
   DBusObject(const char* introspection, std::string path, Methods methods, Properties properties);
   DBusObject(const DBusObject&) = delete;
@@ -55,6 +57,8 @@ class DBusObject {
   void attach(GDBusConnection* bus);
   // Sends the interface's `signal` while served; `parameters` is its tuple, or null.
   void emit(const char* signal, GVariantPtr parameters = {}) const;
+  // Sends the standard PropertiesChanged signal with the current values of `names`.
+  void emit_properties_changed(std::initializer_list<const char*> names) const;
 
   const std::string& path() const { return path_; }
 

@@ -17,6 +17,7 @@
 #include "page_loader.hpp"
 #include "page_policy.hpp"
 #include "page_requests.hpp"
+#include "shell/crash_loop.hpp"
 #include "shell/origin.hpp"
 #include "shell/platform.hpp"
 #include "shell/startup_marks.hpp"
@@ -127,7 +128,7 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
   window.present(window_config);
   gtk_main();
   if (recovery.gave_up()) {
-    return std::unexpected("the interface stopped working: its web process kept ending");
+    return std::unexpected(std::string(kStoppedFailure));
   }
   return {};
 }

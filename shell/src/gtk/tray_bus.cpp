@@ -163,6 +163,10 @@ std::expected<void, std::string> TrayBus::available() {
   return {};
 }
 
+std::string_view TrayBus::watcher() const {
+  return session_ ? std::string_view(session_->watcher) : std::string_view();
+}
+
 void TrayBus::connect() {
   auto address = session_address();
   if (!address) {

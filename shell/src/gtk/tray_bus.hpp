@@ -37,6 +37,9 @@ class TrayBus {
   // Why there is no session bus to connect to, or nothing.
   static std::expected<void, std::string> available();
 
+  // The unique name of the watcher the item is registered with, or empty while there is none.
+  std::string_view watcher() const;
+
  private:
   struct Session;
 

@@ -128,7 +128,7 @@ TrayIcon::TrayIcon(const Tray& tray, Resources& resources, Activate activate)
               [](DBusCall& call) {
                 call.reply();
               }}},
-            std::bind_front(&TrayIcon::property, this)),
+            std::bind_front(&TrayIcon::read_by, this)),
       tray_bus_(name_, [this](GDBusConnection* bus) { connected(bus); }, [this] { lost(); }) {
   shown_menu_ = tray_.menu.get();
   menu_.show(tray_.menu);
@@ -185,6 +185,19 @@ GVariantPtr TrayIcon::property(std::string_view name) const {
   if (name == "ItemIsMenu") return own_variant(g_variant_new_boolean(menu_opens()));
   if (name == "Menu") return own_variant(g_variant_new_object_path(tray_.menu ? kMenuPath : "/"));
   return nullptr;
+}
+
+// GNOME Shell's AppIndicator extension (version 46, Debian 12's) clears the Id and Menu it holds
+// for an item when it sees the item's bus name appear, which on a busy desktop comes after it has
+// read them; a second later it reads them again and, finding nothing held to compare with, drops
+// the item
+// ("Argument two may not be null"). Announcing both just before answering that read gives it
+// them back first, so the comparison holds. It can go once the extension keeps its properties.
+GVariantPtr TrayIcon::read_by(std::string_view name, std::string_view sender) const {
+  if (name == "Id" && !sender.empty() && sender == tray_bus_.watcher()) {
+    item_.emit_properties_changed({"Id", "Menu"});
+  }
+  return property(name);
 }
 
 const char* TrayIcon::status() const {

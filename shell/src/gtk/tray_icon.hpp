@@ -44,6 +44,7 @@ class TrayIcon final : public NativeTray {
   void connected(GDBusConnection* bus);
   void lost();
   GVariantPtr property(std::string_view name) const;
+  GVariantPtr read_by(std::string_view name, std::string_view sender) const;
   const char* status() const;
   // Whether the tray opens the menu on the primary click, rather than asking the icon.
   bool menu_opens() const;

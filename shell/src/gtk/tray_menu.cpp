@@ -137,7 +137,7 @@ TrayMenu::TrayMenu(Resources& resources, std::string path)
                {"EventGroup", std::bind_front(&TrayMenu::event_group, this)},
                {"AboutToShow", std::bind_front(&TrayMenu::about_to_show, this)},
                {"AboutToShowGroup", std::bind_front(&TrayMenu::about_to_show_group, this)}},
-              &TrayMenu::property) {}
+              [](std::string_view name, std::string_view /*sender*/) { return property(name); }) {}
 
 void TrayMenu::attach(GDBusConnection* bus) {
   object_.attach(bus);

@@ -9,11 +9,6 @@ namespace shell::gtk {
 
 namespace {
 
-constexpr std::string_view kStoppedTitle = "The interface stopped working";
-constexpr std::string_view kStoppedText =
-    "Its page closed unexpectedly several times in a row. You can try to start it again, or "
-    "quit.";
-
 std::string_view reason_text(WebKitWebProcessTerminationReason reason) {
   switch (reason) {
     case WEBKIT_WEB_PROCESS_CRASHED:

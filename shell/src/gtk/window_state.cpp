@@ -2,11 +2,12 @@
 // pixels; the page gets physical ones.
 #include <gdk/gdkwayland.h>
 
-#include <algorithm>
+#include <cmath>
 #include <string_view>
 #include <vector>
 
 #include "desktop_theme.hpp"
+#include "monitor_pixels.hpp"
 #include "sway.hpp"
 #include "wayland_outputs.hpp"
 #include "window.hpp"
@@ -15,12 +16,15 @@ namespace shell::gtk {
 
 namespace {
 
-Rect physical(int x, int y, int width, int height, int scale) {
-  return Rect{.position = {.x = x * scale, .y = y * scale},
-              .size = {.width = width * scale, .height = height * scale}};
+Rect physical(int x, int y, int width, int height, double scale) {
+  const auto scaled = [scale](int length) {
+    return static_cast<int>(std::lround(length * scale));
+  };
+  return Rect{.position = {.x = scaled(x), .y = scaled(y)},
+              .size = {.width = scaled(width), .height = scaled(height)}};
 }
 
-Rect physical(const GdkRectangle& rect, int scale) {
+Rect physical(const GdkRectangle& rect, double scale) {
   return physical(rect.x, rect.y, rect.width, rect.height, scale);
 }
 
@@ -32,6 +36,9 @@ constexpr std::string_view kNoCursorOnWayland =
     "a Wayland window cannot know the pointer's position on the screen";
 constexpr std::string_view kNoMinimizedOnWayland =
     "a Wayland window cannot know whether it is minimized";
+// Nor does a Wayland compositor say which of its outputs is the primary one (GDK answers none).
+constexpr std::string_view kNoPrimaryOnWayland =
+    "a Wayland window cannot know which monitor is the primary";
 
 bool on_wayland(GtkWidget* widget) {
   return GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(widget));
@@ -55,20 +62,22 @@ std::string_view text_or_empty(const char* text) {
   return text == nullptr ? "" : text;
 }
 
-// How many device pixels one of GDK's units spans on `monitor`. On Wayland GDK takes a monitor's
-// place and size from the compositor's layout, whose pixels are logical where the compositor
-// scales its clients (wlroots, weston) and device pixels where it does not (mutter, unless told
-// to scale framebuffers), and calls them logical either way: a monitor as large as its output's
-// mode is already in device pixels.
-int device_pixels_per_unit(GdkMonitor* monitor, const GdkRectangle& bounds,
-                           const std::vector<OutputMode>& outputs) {
-  const std::string_view make = text_or_empty(gdk_monitor_get_manufacturer(monitor));
-  const std::string_view model = text_or_empty(gdk_monitor_get_model(monitor));
-  const bool in_device_pixels = std::ranges::any_of(outputs, [&](const OutputMode& output) {
-    return output.make == make && output.model == model && output.width == bounds.width &&
-           output.height == bounds.height;
-  });
-  return in_device_pixels ? 1 : gdk_monitor_get_scale_factor(monitor);
+MonitorInLayout in_layout(GdkMonitor* monitor) {
+  MonitorInLayout described{.make = text_or_empty(gdk_monitor_get_manufacturer(monitor)),
+                            .model = text_or_empty(gdk_monitor_get_model(monitor)),
+                            .whole_scale = gdk_monitor_get_scale_factor(monitor)};
+  gdk_monitor_get_geometry(monitor, &described.bounds);
+  return described;
+}
+
+// Device pixels per GTK unit of `widget`'s window: the scale of the monitor it is on.
+double window_scale(GtkWidget* widget) {
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  GdkWindow* native = gtk_widget_get_window(widget);
+  GdkMonitor* monitor =
+      native == nullptr ? nullptr : gdk_display_get_monitor_at_window(display, native);
+  if (monitor == nullptr) return gtk_widget_get_scale_factor(widget);
+  return MonitorPixels::of(in_layout(monitor), wayland_output_modes(display)).scale();
 }
 
 }  // namespace
@@ -77,7 +86,7 @@ WindowState AppWindow::state() const {
   WindowState state;
   if (window_ == nullptr) return state;
   GtkWidget* widget = GTK_WIDGET(window_);
-  const int scale = gtk_widget_get_scale_factor(widget);
+  const double scale = window_scale(widget);
   const char* title = gtk_window_get_title(window_);
   state.title = title == nullptr ? "" : title;
   state.theme = desktop_theme(widget);
@@ -133,25 +142,26 @@ Screen AppWindow::screen() const {
   GdkDisplay* display = gtk_widget_get_display(widget);
   GdkMonitor* primary = gdk_display_get_primary_monitor(display);
   GdkWindow* native = gtk_widget_get_window(widget);
+  // On Wayland GDK answers the output the compositor said the surface entered last: while the
+  // window straddles two, the one it came onto.
   GdkMonitor* current =
       native == nullptr ? nullptr : gdk_display_get_monitor_at_window(display, native);
   const std::vector<OutputMode> outputs = wayland_output_modes(display);
   const int count = gdk_display_get_n_monitors(display);
   for (int index = 0; index < count; ++index) {
     GdkMonitor* monitor = gdk_display_get_monitor(display, index);
-    GdkRectangle bounds{};
+    const MonitorInLayout described = in_layout(monitor);
     GdkRectangle work_area{};
-    gdk_monitor_get_geometry(monitor, &bounds);
     gdk_monitor_get_workarea(monitor, &work_area);
-    const int unit = device_pixels_per_unit(monitor, bounds, outputs);
+    const MonitorPixels pixels = MonitorPixels::of(described, outputs);
     const char* model = gdk_monitor_get_model(monitor);
     if (monitor == primary) screen.primary = screen.monitors.size();
     if (monitor == current) screen.current = screen.monitors.size();
     screen.monitors.push_back(
         Monitor{.name = model == nullptr ? std::nullopt : std::optional<std::string>(model),
-                .bounds = physical(bounds, unit),
-                .work_area = physical(work_area, unit),
-                .scale_factor = static_cast<double>(gdk_monitor_get_scale_factor(monitor))});
+                .bounds = pixels.device(described.bounds),
+                .work_area = pixels.device(work_area),
+                .scale_factor = pixels.scale()});
   }
   if (GdkSeat* seat = gdk_display_get_default_seat(display)) {
     if (GdkDevice* pointer = gdk_seat_get_pointer(seat)) {
@@ -162,7 +172,10 @@ Screen AppWindow::screen() const {
       screen.cursor = {.x = x * scale, .y = y * scale};
     }
   }
-  if (on_wayland(widget)) screen.cursor_unknown = kNoCursorOnWayland;
+  if (on_wayland(widget)) {
+    screen.cursor_unknown = kNoCursorOnWayland;
+    screen.primary_unknown = kNoPrimaryOnWayland;
+  }
   return screen;
 }
 

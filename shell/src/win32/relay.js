@@ -53,6 +53,9 @@
     else if (text[0] === "r") refuse(message, text.slice(colon + 1));
   });
 
+  // A runtime before the one that hands objects along with a message cannot pass files on: there
+  // the page takes no drop of files at all, which the runtime then refuses as a navigation.
+  if (typeof webview.postMessageWithAdditionalObjects !== "function") return;
   const carriesFiles = (event) => event.dataTransfer?.types.includes("Files") === true;
   window.addEventListener(
     "dragover",

@@ -80,7 +80,9 @@ std::expected<void, std::string> run(const AppConfig& config, Router& router) {
   // window once the page has content.
   auto web_view = win32::attach_web_view(**window, config, router);
   if (!web_view) return std::unexpected(web_view.error());
-  return run_message_loop();
+  if (auto ran = run_message_loop(); !ran) return ran;
+  if (const auto& stopped = (*web_view)->stopped()) return std::unexpected(*stopped);
+  return {};
 }
 
 }  // namespace shell::platform

@@ -9,6 +9,7 @@
 SHELL_WEBVIEW2_INTERFACE(ICoreWebView2BasicAuthenticationRequestedEventHandler);
 SHELL_WEBVIEW2_INTERFACE(ICoreWebView2ClientCertificateRequestedEventHandler);
 SHELL_WEBVIEW2_INTERFACE(ICoreWebView2LaunchingExternalUriSchemeEventHandler);
+SHELL_WEBVIEW2_INTERFACE(ICoreWebView2ScreenCaptureStartingEventHandler);
 SHELL_WEBVIEW2_INTERFACE(ICoreWebView2FrameCreatedEventHandler);
 SHELL_WEBVIEW2_INTERFACE(ICoreWebView2FrameChildFrameCreatedEventHandler);
 SHELL_WEBVIEW2_INTERFACE(ICoreWebView2FrameNavigationStartingEventHandler);
@@ -102,6 +103,18 @@ RuntimeDefaults::RuntimeDefaults(ICoreWebView2_10* view) : view_(view) {
             .Get(),
         &external_scheme_);
   }
+  // Uncancelled, the runtime shows its own picker of screens and windows over the app; the frames'
+  // requests come to the view's event as well.
+  if (SUCCEEDED(view_->QueryInterface(IID_ICoreWebView2_27, &capture_view_))) {
+    capture_view_->add_ScreenCaptureStarting(
+        callback<ICoreWebView2ScreenCaptureStartingEventHandler>(
+            [](ICoreWebView2*, ICoreWebView2ScreenCaptureStartingEventArgs* args) {
+              args->put_Cancel(TRUE);
+              return S_OK;
+            })
+            .Get(),
+        &screen_capture_);
+  }
 }
 
 RuntimeDefaults::~RuntimeDefaults() {
@@ -111,6 +124,7 @@ RuntimeDefaults::~RuntimeDefaults() {
   view_->remove_FrameNavigationStarting(frame_navigation_);
   view_->remove_FrameCreated(frame_created_);
   if (schemes_view_) schemes_view_->remove_LaunchingExternalUriScheme(external_scheme_);
+  if (capture_view_) capture_view_->remove_ScreenCaptureStarting(screen_capture_);
 }
 
 void RuntimeDefaults::watch(ICoreWebView2Frame* frame) {

@@ -8,12 +8,14 @@
 #include <optional>
 
 #include "bridge.hpp"
+#include "crash_loop_question.hpp"
 #include "edit_menu.hpp"
 #include "first_content.hpp"
 #include "page_background.hpp"
 #include "page_policy.hpp"
 #include "page_requests.hpp"
 #include "runtime_defaults.hpp"
+#include "shell/crash_loop.hpp"
 #include "shell/dev_server_page.hpp"
 #include "shell/origin.hpp"
 #include "shell/platform.hpp"
@@ -28,6 +30,7 @@ namespace {
 
 constexpr UINT_PTR kRetryTimer = 1;
 constexpr UINT_PTR kRecoverTimer = 2;
+constexpr UINT_PTR kCrashLoopTimer = 4;
 // How long start-up waits for each step the runtime takes; a runtime that starts cold on a slow
 // disk takes seconds, one that never answers would leave a process without a window. A machine
 // slower still may be given more with SHELL_RUNTIME_WAIT_SECONDS (1 to 600).
@@ -48,11 +51,30 @@ DWORD startup_wait_seconds() {
   return seconds;
 }
 // The runtime reports an unresponsive page every few seconds while it stays so: a report that
-// follows another within this time reloads it.
+// follows another within this time, with no word from the page between them, reloads it.
 constexpr ULONGLONG kUnresponsiveRunMs = 15'000;
 // The SDK's answer when options differ from a browser process already running: trying again
 // gives the same answer.
 const HRESULT kInvalidState = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+
+// What the person is told when the runtime would not create the environment or its view: only a
+// runtime that is missing or gone asks them to install it.
+std::string creation_failure(std::string_view step, HRESULT result,
+                             const std::filesystem::path& user_data) {
+  const std::string what = std::string(step) + ": " + hresult_text(result);
+  if (result == E_ACCESSDENIED || result == HRESULT_FROM_WIN32(ERROR_FILE_EXISTS)) {
+    return what + ". The web view keeps its data in the folder " +
+           to_utf8(user_data.native()).value_or("?") +
+           ", which cannot be created or written: remove what is in its place or give your "
+           "account access to it, and start the program again";
+  }
+  if (result == kInvalidState) {
+    return what +
+           ". A web view of another program runs with the same data folder and other "
+           "options: close that program and start this one again";
+  }
+  return runtime_missing(what);
+}
 
 // Runs the thread's message loop until `done`, since the runtime answers through it; gives up
 // after the start-up wait, or when the window is closed first.
@@ -191,12 +213,19 @@ std::string runtime_too_old(std::string_view version) {
          "https://developer.microsoft.com/microsoft-edge/webview2/ and start the program again";
 }
 
-// What the host tells the session that keeps it: the browser process exited, or a newer runtime
-// can be used by a new environment.
+// What the host tells the session that keeps it: the browser process exited, a newer runtime can
+// be used by a new environment, or the page's process died (answered with whether the page is
+// loaded again).
 struct RuntimeNews {
   std::function<void()> browser_exited;
   std::function<void()> newer_runtime;
+  std::function<bool()> page_died;
 };
+
+void say(const char* event) {
+  std::fprintf(stderr, "%s\n", event);
+  std::fflush(stderr);
+}
 
 // One environment's web view in the app's window: dead with the runtime's browser process.
 class WebView2Host final {
@@ -211,7 +240,9 @@ class WebView2Host final {
         controller_(std::move(created.controller)),
         news_(std::move(news)) {}
 
-  std::expected<void, std::string> start(Router& router, std::string_view runtime_version) {
+  // Shown unless the window is minimised: a view that starts again then waits for its restore.
+  std::expected<void, std::string> start(Router& router, std::string_view runtime_version,
+                                         bool shown) {
     router_ = &router;
     if (FAILED(controller_->get_CoreWebView2(&view_)) || !view_) {
       return std::unexpected(runtime_missing("the web view could not be created"));
@@ -271,10 +302,19 @@ class WebView2Host final {
                                  })
                                  .Get(),
                              &process_failed_);
+    // Whatever the page posts shows its process answers again.
+    view_->add_WebMessageReceived(
+        callback<ICoreWebView2WebMessageReceivedEventHandler>(
+            [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*) {
+              unresponsive_since_ = 0;
+              return S_OK;
+            })
+            .Get(),
+        &page_answered_);
     paint_background();
     apply_scale();
     first_content_.emplace(window_, needed.Get());
-    controller_->put_IsVisible(TRUE);
+    controller_->put_IsVisible(shown ? TRUE : FALSE);
     view_->Navigate(url_.c_str());
     return {};
   }
@@ -286,6 +326,7 @@ class WebView2Host final {
     if (view_) {
       if (dev_server_) view_->remove_NavigationCompleted(completed_);
       view_->remove_ProcessFailed(process_failed_);
+      view_->remove_WebMessageReceived(page_answered_);
     }
     environment_->remove_NewBrowserVersionAvailable(newer_runtime_);
     first_content_.reset();
@@ -346,6 +387,12 @@ class WebView2Host final {
     scaled->put_RasterizationScale(monitor * text_scale());
   }
 
+  // The page again, in a new document: what the old one held is forgotten.
+  void reload() {
+    router_->forget_page(window_.label());
+    view_->Navigate(url_.c_str());
+  }
+
   void timer_fired(UINT_PTR timer) {
     if (first_content_) first_content_->timer_fired(timer);
     if (timer != kRetryTimer) return;
@@ -381,13 +428,14 @@ class WebView2Host final {
     return {};
   }
 
-  // A crashed page process leaves the window blank, a crashed browser process leaves every
-  // object of the runtime dead; the page's objects go as on a reload.
+  // A crashed page process leaves the runtime's error page in the window, a crashed browser
+  // process leaves every object of the runtime dead; the page's objects go as on a reload.
   HRESULT on_process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
     COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
     if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
     switch (kind) {
       case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+        say("the web view's browser process exited: starting the web view again");
         news_.browser_exited();
         return S_OK;
       case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE: {
@@ -396,17 +444,23 @@ class WebView2Host final {
             unresponsive_since_ != 0 && now - unresponsive_since_ < kUnresponsiveRunMs;
         unresponsive_since_ = stays ? 0 : now;
         if (!stays) return S_OK;
-        break;
+        say("the page's render process stays unresponsive: loading the page again");
+        reload();
+        return S_OK;
       }
       case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
-        break;
+        if (news_.page_died()) {
+          say("the page's render process exited: loading the page again");
+          reload();
+        } else {
+          say("the page's render process exited: it keeps ending, so the interface is stopped");
+          router_->forget_page(window_.label());
+        }
+        return S_OK;
       default:
         // Frames' processes and helpers: the runtime recovers them, the app's page goes on.
         return S_OK;
     }
-    router_->forget_page(window_.label());
-    view_->Navigate(url_.c_str());
-    return S_OK;
   }
 
   // A development server that is not running: say how to start it, and try again shortly.
@@ -450,6 +504,7 @@ class WebView2Host final {
   EventRegistrationToken completed_{};
   EventRegistrationToken process_failed_{};
   EventRegistrationToken newer_runtime_{};
+  EventRegistrationToken page_answered_{};
   ULONGLONG unresponsive_since_ = 0;  // the tick of the first report of a run of them
   bool retrying_ = false;
 };
@@ -466,37 +521,38 @@ std::shared_ptr<Created> create_once(const WebView2Loader& loader,
   const HRESULT started = loader.create_environment(
       user_data, environment_options(source).Get(),
       callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-          [created, parent](HRESULT result, ICoreWebView2Environment* environment) {
+          [created, parent, user_data](HRESULT result, ICoreWebView2Environment* environment) {
             if (FAILED(result) || environment == nullptr) {
-              created->failure = runtime_missing("the WebView2 environment could not be created: " +
-                                                 hresult_text(result));
+              created->failure = creation_failure("the WebView2 environment could not be created",
+                                                  FAILED(result) ? result : E_POINTER, user_data);
               return S_OK;
             }
             created->environment = environment;
             const HRESULT asked = environment->CreateCoreWebView2Controller(
-                parent, callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-                            [created](HRESULT outcome, ICoreWebView2Controller* controller) {
-                              if (FAILED(outcome) || controller == nullptr) {
-                                created->controller_result = FAILED(outcome) ? outcome : E_POINTER;
-                                created->failure = runtime_missing(
-                                    "the web view could not be created: " + hresult_text(outcome));
-                              } else {
-                                created->controller = controller;
-                              }
-                              return S_OK;
-                            })
-                            .Get());
+                parent,
+                callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+                    [created, user_data](HRESULT outcome, ICoreWebView2Controller* controller) {
+                      if (FAILED(outcome) || controller == nullptr) {
+                        created->controller_result = FAILED(outcome) ? outcome : E_POINTER;
+                        created->failure = creation_failure("the web view could not be created",
+                                                            created->controller_result, user_data);
+                      } else {
+                        created->controller = controller;
+                      }
+                      return S_OK;
+                    })
+                    .Get());
             if (FAILED(asked)) {
               created->controller_result = asked;
               created->failure =
-                  runtime_missing("the web view could not be created: " + hresult_text(asked));
+                  creation_failure("the web view could not be created", asked, user_data);
             }
             return S_OK;
           })
           .Get());
   if (FAILED(started)) {
     created->failure =
-        runtime_missing("the WebView2 environment could not be created: " + hresult_text(started));
+        creation_failure("the WebView2 environment could not be created", started, user_data);
   }
   return created;
 }
@@ -525,7 +581,8 @@ std::expected<Created, std::string> create_view(const WebView2Loader& loader,
 }
 
 // The view of the app's window across runtimes: when the runtime's browser process exits, every
-// object it gave is dead, and the view starts again with a new environment.
+// object it gave is dead, and the view starts again with a new environment. A page whose process
+// keeps dying is not loaded again and again: the person is asked whether to try again or quit.
 class WebViewSession final : public WebView, public HostedView {
  public:
   WebViewSession(WebView2Loader loader, std::filesystem::path user_data, AppWindow& window,
@@ -542,15 +599,16 @@ class WebViewSession final : public WebView, public HostedView {
   std::expected<void, std::string> start() {
     auto created = create_view(loader_, user_data_, config_.page_source, window_.native());
     if (!created) return std::unexpected(created.error());
-    host_ =
-        std::make_unique<WebView2Host>(window_, config_, std::move(*created),
-                                       RuntimeNews{.browser_exited = [this] { restart_later(); },
-                                                   .newer_runtime =
-                                                       [this] {
-                                                         newer_runtime_ = true;
-                                                       }});
+    host_ = std::make_unique<WebView2Host>(
+        window_, config_, std::move(*created),
+        RuntimeNews{.browser_exited = [this] { restart_later(); },
+                    .newer_runtime = [this] { newer_runtime_ = true; },
+                    .page_died =
+                        [this] {
+                          return page_died();
+                        }});
     window_.attach(*this);
-    if (auto started = host_->start(router_, loader_.version()); !started) {
+    if (auto started = host_->start(router_, loader_.version(), !minimised_); !started) {
       window_.detach();
       host_.reset();
       return std::unexpected(started.error());
@@ -590,11 +648,17 @@ class WebViewSession final : public WebView, public HostedView {
     host_.reset();
   }
   Rect bounds() const override { return host_ ? host_->bounds() : Rect{}; }
+  const std::optional<std::string>& stopped() const override { return stopped_; }
   std::expected<void, std::string> toggle_devtools() override {
     if (!host_) return std::unexpected(std::string("the web view is starting again"));
     return host_->toggle_devtools();
   }
   void timer_fired(UINT_PTR timer) override {
+    if (timer == kCrashLoopTimer) {
+      KillTimer(window_.native(), kCrashLoopTimer);
+      ask_after_crash_loop();
+      return;
+    }
     if (timer != kRecoverTimer) {
       if (host_) host_->timer_fired(timer);
       return;
@@ -604,12 +668,40 @@ class WebViewSession final : public WebView, public HostedView {
     host_.reset();
     router_.forget_page(window_.label());
     if (auto started = start(); !started) {
-      std::fprintf(stderr, "the web view could not start again: %s\n", started.error().c_str());
-      PostMessageW(window_.native(), WM_CLOSE, 0, 0);
+      stop("the web view could not start again after its browser process exited: " +
+           started.error());
     }
   }
 
  private:
+  bool page_died() {
+    if (crash_loop_.recover_after_death()) return true;
+    // The question is a message loop of its own: never inside the runtime's event, and one at a
+    // time (the page may die again while it is open).
+    if (!asking_) SetTimer(window_.native(), kCrashLoopTimer, 0, nullptr);
+    return false;
+  }
+
+  void ask_after_crash_loop() {
+    asking_ = true;
+    const bool try_again = ask_to_try_again(window_.native(), config_.windows.front().title);
+    asking_ = false;
+    // The window may have been closed while the question was open.
+    if (IsWindow(window_.native()) == FALSE || !host_) return;
+    if (!try_again) {
+      stop(std::string(kStoppedFailure));
+      return;
+    }
+    crash_loop_.forgive();
+    host_->reload();
+  }
+
+  // Closes the window for good: the program ends with `why`, as a failed start-up does.
+  void stop(std::string why) {
+    if (!stopped_) stopped_ = std::move(why);
+    PostMessageW(window_.native(), WM_CLOSE, 0, 0);
+  }
+
   // Not from inside the runtime's own event: its objects are released on the window's loop.
   void restart_later() { SetTimer(window_.native(), kRecoverTimer, 0, nullptr); }
 
@@ -622,6 +714,9 @@ class WebViewSession final : public WebView, public HostedView {
   std::unique_ptr<WebView2Host> host_;
   bool minimised_ = false;
   bool newer_runtime_ = false;  // installed since the environment was created
+  CrashLoop crash_loop_;
+  bool asking_ = false;  // whether the person is being asked after a crash loop
+  std::optional<std::string> stopped_;
 };
 
 }  // namespace

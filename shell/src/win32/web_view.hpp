@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "shell/config.hpp"
@@ -14,6 +15,9 @@ namespace shell::win32 {
 class WebView {
  public:
   virtual ~WebView() = default;
+  // Why the view closed the window when it could not go on (its runtime would not start again,
+  // or the person quit after the page kept dying): the program ends with it as start-up does.
+  virtual const std::optional<std::string>& stopped() const = 0;
 };
 
 // Puts a WebView2 web view that renders the page into the window, connects it to the router and

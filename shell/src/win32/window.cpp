@@ -186,8 +186,10 @@ void AppWindow::attach(HostedView& view) {
   fit_view();
 }
 
+// Minimised, the client area is empty (less the resize band, negative): the view keeps its last
+// size until the window is restored.
 void AppWindow::fit_view() const {
-  if (view_ == nullptr || window_ == nullptr) return;
+  if (view_ == nullptr || window_ == nullptr || IsIconic(window_) != FALSE) return;
   RECT client{};
   GetClientRect(window_, &client);
   // The web view's child window takes every pointer event over it, the parent's hit test never

@@ -333,10 +333,13 @@ TEST_F(FacilitiesTest, WindowReadsReportTheWindowAndItsScreen) {
   window.window_state.position_unknown = "no position here";
   window.window_state.minimized_unknown = "no minimised here";
   window.screen_state.cursor_unknown = "no pointer here";
+  window.screen_state.primary_unknown = "no primary here";
   EXPECT_EQ(call("window.inner_position"), error("no position here"));
   EXPECT_EQ(call("window.outer_position"), error("no position here"));
   EXPECT_EQ(call("window.is_minimized"), error("no minimised here"));
   EXPECT_EQ(call("window.cursor_position"), error("no pointer here"));
+  EXPECT_EQ(call("window.primary_monitor"), error("no primary here"));
+  EXPECT_EQ(Json::parse(call("window.available_monitors").substr(3)).size(), 2U);
   EXPECT_EQ(call("window.inner_size"), ok(Json{{"width", 940}, {"height", 680}}));
 
   EXPECT_EQ(call("webview.get_all_webviews"),

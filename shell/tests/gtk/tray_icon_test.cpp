@@ -73,11 +73,33 @@ class StandInWatcher {
     object_.emit("StatusNotifierItemUnregistered", own_variant(g_variant_new("(s)", name.c_str())));
   }
 
+  // Reads the item's `property` from the watcher's own connection, as GNOME Shell's AppIndicator
+  // extension does: what reaches the watcher, in order, until the reply, each as
+  // "<signal> <arguments>" or "reply".
+  std::vector<std::string> read_seeing_signals(const std::string& name, const char* property) {
+    std::vector<std::string> seen;
+    const guint subscription = g_dbus_connection_signal_subscribe(
+        bus_.get(), name.c_str(), nullptr, nullptr, "/StatusNotifierItem", nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
+           GVariant* parameters, gpointer out) {
+          static_cast<std::vector<std::string>*>(out)->push_back(
+              std::string(signal) + " " + GCharPtr(g_variant_print(parameters, FALSE)).get());
+        },
+        &seen, nullptr);
+    const auto reply =
+        call(bus_.get(), name, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+             g_variant_new("(ss)", "org.kde.StatusNotifierItem", property));
+    seen.emplace_back(reply ? "reply" : reply.error());
+    g_dbus_connection_signal_unsubscribe(bus_.get(), subscription);
+    return seen;
+  }
+
   std::vector<std::string> registered;
   int attempts = 0;
 
  private:
-  GVariantPtr property(std::string_view name) const {
+  GVariantPtr property(std::string_view name, std::string_view /*sender*/) const {
     if (name == "RegisteredStatusNotifierItems") {
       std::vector<const char*> names;
       for (const auto& item : registered) names.push_back(item.c_str());
@@ -256,6 +278,31 @@ TEST_F(TrayIconTest, TheItemAnswersAsATraysHostReadsItAndItsClicksReachThePage) 
   }
   // Without a menu to open, the primary click is the shell's own: the window comes forward.
   EXPECT_EQ(activations, std::vector<std::string>{""});
+}
+
+// GNOME Shell's AppIndicator extension may lose the Id and Menu it read and read Id again: the
+// item announces both just before its answer, to the watcher only.
+TEST_F(TrayIconTest, TheWatchersReadOfIdComesAfterTheIdAndMenuAnnouncedAgain) {
+  StandInWatcher watcher(address(), 0);
+  const auto icon = make_icon();
+  ASSERT_TRUE(until([&] { return !watcher.registered.empty(); }));
+  const std::string name = watcher.registered[0];
+  EXPECT_EQ(watcher.read_seeing_signals(name, "Id"),
+            (std::vector<std::string>{
+                "PropertiesChanged ('org.kde.StatusNotifierItem', {'Id': <'vpn'>, 'Menu': "
+                "<objectpath '/'>}, [])",
+                "reply"}));
+  EXPECT_EQ(watcher.read_seeing_signals(name, "Title"), std::vector<std::string>{"reply"});
+
+  std::vector<std::string> seen_by_others;
+  g_dbus_connection_signal_subscribe(
+      client.get(), name.c_str(), "org.freedesktop.DBus.Properties", "PropertiesChanged", nullptr,
+      nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal, GVariant*,
+         gpointer out) { static_cast<std::vector<std::string>*>(out)->emplace_back(signal); },
+      &seen_by_others, nullptr);
+  EXPECT_EQ(item_property(name, "Id"), "(<'vpn'>,)");
+  EXPECT_EQ(seen_by_others, std::vector<std::string>{});
 }
 
 // What the hosts read beside the icon, and the token a host hands over before a click: it goes

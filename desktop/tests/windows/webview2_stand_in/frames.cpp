@@ -151,7 +151,7 @@ ComPtr<ICoreWebView2Frame> frame_created(ICoreWebView2Frame* parent) {
 }
 
 FrameNavigation frame_navigation(ICoreWebView2Frame* frame, const std::wstring& uri) {
-  auto args = make<NavigationArgs>(uri, true);
+  auto args = make<NavigationArgs>(uri, true, ++record().navigation_id);
   record().events.frame_navigation_starting.raise("FrameNavigationStarting", view(), args.Get());
   FrameNavigation outcome{.cancelled_by_view = args->cancelled()};
   const int before = args->refusals();

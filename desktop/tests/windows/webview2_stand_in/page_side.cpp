@@ -1,6 +1,9 @@
 // The page's side of the stand-in: the events a page and its frames raise, handed to the host's
 // handlers as the runtime would, with what the host answered.
+#include <algorithm>
 #include <cstdio>
+#include <cwchar>
+#include <iterator>
 #include <string_view>
 
 #include "runtime.hpp"
@@ -40,13 +43,37 @@ class Objects final : public Object<StubICoreWebView2ObjectCollectionView> {
   std::vector<ComPtr<IUnknown>> objects_;
 };
 
+// Runtime 112 has neither the objects posted along with a message nor the frame that asked for a
+// new window: both came in later runtimes.
+bool has_later_event_args() {
+  return playing() != "fewer-interfaces";
+}
+
+std::initializer_list<const IID*> message_args_interfaces() {
+  static const std::initializer_list<const IID*> current = {
+      &IID_ICoreWebView2WebMessageReceivedEventArgs,
+      &IID_ICoreWebView2WebMessageReceivedEventArgs2};
+  static const std::initializer_list<const IID*> before = {
+      &IID_ICoreWebView2WebMessageReceivedEventArgs};
+  return has_later_event_args() ? current : before;
+}
+
+std::initializer_list<const IID*> new_window_args_interfaces() {
+  static const std::initializer_list<const IID*> current = {
+      &IID_ICoreWebView2NewWindowRequestedEventArgs, &IID_ICoreWebView2NewWindowRequestedEventArgs2,
+      &IID_ICoreWebView2NewWindowRequestedEventArgs3};
+  static const std::initializer_list<const IID*> before = {
+      &IID_ICoreWebView2NewWindowRequestedEventArgs,
+      &IID_ICoreWebView2NewWindowRequestedEventArgs2};
+  return has_later_event_args() ? current : before;
+}
+
 class MessageArgs final : public Object<StubICoreWebView2WebMessageReceivedEventArgs2> {
  public:
   // `message` is the string posted, or with `is_string` false the JSON of what was posted.
   MessageArgs(std::wstring source, std::wstring message, std::vector<std::wstring> files,
               bool is_string = true)
-      : Object({&IID_ICoreWebView2WebMessageReceivedEventArgs,
-                &IID_ICoreWebView2WebMessageReceivedEventArgs2}),
+      : Object(message_args_interfaces()),
         source_(std::move(source)),
         message_(std::move(message)),
         files_(std::move(files)),
@@ -136,11 +163,7 @@ class Frame final : public Object<StubICoreWebView2FrameInfo2> {
 class NewWindowArgs final : public Object<StubICoreWebView2NewWindowRequestedEventArgs3> {
  public:
   NewWindowArgs(std::wstring uri, ComPtr<ICoreWebView2FrameInfo> frame)
-      : Object({&IID_ICoreWebView2NewWindowRequestedEventArgs,
-                &IID_ICoreWebView2NewWindowRequestedEventArgs2,
-                &IID_ICoreWebView2NewWindowRequestedEventArgs3}),
-        uri_(std::move(uri)),
-        frame_(std::move(frame)) {}
+      : Object(new_window_args_interfaces()), uri_(std::move(uri)), frame_(std::move(frame)) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
     *uri = co_text(uri_);
     return S_OK;
@@ -169,24 +192,116 @@ class NewWindowArgs final : public Object<StubICoreWebView2NewWindowRequestedEve
   ComPtr<ICoreWebView2FrameInfo> frame_;
 };
 
+using HeaderList = std::vector<std::pair<std::wstring, std::wstring>>;
+
+// Headers in order, from a copy taken when the iterator was made.
+class HeaderIterator final : public Object<StubICoreWebView2HttpHeadersCollectionIterator> {
+ public:
+  explicit HeaderIterator(HeaderList headers)
+      : Object({&IID_ICoreWebView2HttpHeadersCollectionIterator}), headers_(std::move(headers)) {}
+  HRESULT STDMETHODCALLTYPE GetCurrentHeader(LPWSTR* name, LPWSTR* value) override {
+    if (at_ >= headers_.size()) return E_FAIL;
+    *name = co_text(headers_[at_].first);
+    *value = co_text(headers_[at_].second);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_HasCurrentHeader(BOOL* current) override {
+    *current = at_ < headers_.size() ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE MoveNext(BOOL* next) override {
+    if (at_ < headers_.size()) ++at_;
+    *next = at_ < headers_.size() ? TRUE : FALSE;
+    return S_OK;
+  }
+
+ private:
+  HeaderList headers_;
+  std::size_t at_ = 0;
+};
+
+// A request's headers, by name, matched without regard to case as HTTP does.
+class RequestHeaders final : public Object<StubICoreWebView2HttpRequestHeaders> {
+ public:
+  explicit RequestHeaders(HeaderList headers)
+      : Object({&IID_ICoreWebView2HttpRequestHeaders}), headers_(std::move(headers)) {}
+  HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR name, LPWSTR* value) override {
+    const auto found = find(name);
+    if (found == headers_.end()) {
+      *value = nullptr;
+      return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+    }
+    *value = co_text(found->second);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  GetHeaders(LPCWSTR name, ICoreWebView2HttpHeadersCollectionIterator** value) override {
+    HeaderList named;
+    std::ranges::copy_if(headers_, std::back_inserter(named),
+                         [name](const auto& header) { return same_name(header.first, name); });
+    *value = make<HeaderIterator>(std::move(named)).Detach();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Contains(LPCWSTR name, BOOL* contains) override {
+    *contains = find(name) != headers_.end() ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetHeader(LPCWSTR name, LPCWSTR value) override {
+    RemoveHeader(name);
+    headers_.emplace_back(name, value);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE RemoveHeader(LPCWSTR name) override {
+    std::erase_if(headers_, [name](const auto& header) { return same_name(header.first, name); });
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  GetIterator(ICoreWebView2HttpHeadersCollectionIterator** value) override {
+    *value = make<HeaderIterator>(headers_).Detach();
+    return S_OK;
+  }
+
+ private:
+  static bool same_name(const std::wstring& header, LPCWSTR name) {
+    return _wcsicmp(header.c_str(), name) == 0;
+  }
+  HeaderList::const_iterator find(LPCWSTR name) const {
+    return std::ranges::find_if(
+        headers_, [name](const auto& header) { return same_name(header.first, name); });
+  }
+  HeaderList headers_;
+};
+
 class Request final : public Object<StubICoreWebView2WebResourceRequest> {
  public:
-  explicit Request(std::wstring uri)
-      : Object({&IID_ICoreWebView2WebResourceRequest}), uri_(std::move(uri)) {}
+  Request(std::wstring uri, std::wstring method, HeaderList headers)
+      : Object({&IID_ICoreWebView2WebResourceRequest}),
+        uri_(std::move(uri)),
+        method_(std::move(method)),
+        headers_(make<RequestHeaders>(std::move(headers))) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
     *uri = co_text(uri_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override {
+    *method = co_text(method_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** headers) override {
+    *headers = ComPtr<ICoreWebView2HttpRequestHeaders>(headers_).Detach();
     return S_OK;
   }
 
  private:
   std::wstring uri_;
+  std::wstring method_;
+  ComPtr<RequestHeaders> headers_;
 };
 
 class RequestArgs final : public Object<StubICoreWebView2WebResourceRequestedEventArgs> {
  public:
-  explicit RequestArgs(std::wstring uri)
-      : Object({&IID_ICoreWebView2WebResourceRequestedEventArgs}),
-        request_(make<Request>(std::move(uri))) {}
+  explicit RequestArgs(ComPtr<Request> request)
+      : Object({&IID_ICoreWebView2WebResourceRequestedEventArgs}), request_(std::move(request)) {}
   HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override {
     *request = request_.Get();
     request_->AddRef();
@@ -511,8 +626,12 @@ std::string read_all(IStream* stream) {
 
 }  // namespace
 
-Response request(const std::wstring& uri) {
+// The deprecated filter the host uses raises the event only for the top document and frames of
+// its origin; a frame of another origin's request goes to the network.
+Response request(const std::wstring& uri, const std::wstring& frame_origin,
+                 const std::wstring& method) {
   Response answer;
+  if (!frame_origin.empty() && frame_origin != origin_of(record().source)) return answer;
   // Matched, and handed to the host, without its fragment.
   const std::wstring address = uri.substr(0, uri.find(L'#'));
   const auto& filters = record().filters;
@@ -525,7 +644,12 @@ Response request(const std::wstring& uri) {
   }
   if (!matched) return answer;
   answer.raised = true;
-  auto args = make<RequestArgs>(address);
+  HeaderList headers = {{L"Accept", L"*/*"}};
+  if (method != L"GET" && method != L"HEAD") {
+    headers.emplace_back(L"Origin",
+                         frame_origin.empty() ? origin_of(record().source) : frame_origin);
+  }
+  auto args = make<RequestArgs>(make<Request>(address, method, std::move(headers)));
   record().events.resource_requested.raise("WebResourceRequested", view(), args.Get());
   if (ICoreWebView2WebResourceResponse* response = args->response()) {
     ComPtr<IStream> body;
@@ -542,7 +666,7 @@ Response request(const std::wstring& uri) {
 }
 
 bool navigation_cancelled(const std::wstring& uri, bool user_initiated) {
-  auto args = make<NavigationArgs>(uri, user_initiated);
+  auto args = make<NavigationArgs>(uri, user_initiated, ++record().navigation_id);
   record().events.navigation_starting.raise("NavigationStarting", view(), args.Get());
   return args->cancelled();
 }
@@ -572,11 +696,27 @@ void commit(const std::wstring& uri) {
     std::fprintf(stderr, "FAIL: a document was created before the document script was in place\n");
   }
   ++record().document;
+  const bool moved = record().source != uri;
   record().source = uri;
+  if (moved) source_changed(true);
   auto args = make<ContentArgs>();
   record().events.content_loading.raise("ContentLoading", view(), args.Get());
+  history_changed();
   const bool late = playing() == "content-late" && record().contents_loaded == 0;
   later(late ? 3000 : 0, content_loaded);
+}
+
+bool navigate_redirected(const std::wstring& uri, const std::wstring& to) {
+  const auto cancelled = [] {
+    later(0, [] { navigation_completed(false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED); });
+    return true;
+  };
+  if (navigation_cancelled(uri, false)) return cancelled();
+  auto redirect = make<NavigationArgs>(to, false, record().navigation_id, true);
+  record().events.navigation_starting.raise("NavigationStarting", view(), redirect.Get());
+  if (redirect->cancelled()) return cancelled();
+  later(0, [to] { commit(to); });
+  return false;
 }
 
 void navigate(const std::wstring& uri, bool user_initiated) {
@@ -598,8 +738,16 @@ void post_json_from(const std::wstring& source, const std::wstring& json) {
   record().events.message.raise("WebMessageReceived", view(), args.Get());
 }
 
+ComPtr<ICoreWebView2FrameInfo> frame_info(const std::wstring& source) {
+  return make<Frame>(source);
+}
+
+ComPtr<ICoreWebView2Deferral> deferral(std::function<void()> complete) {
+  return make<Deferral>(std::move(complete));
+}
+
 NewWindowOutcome new_window_from(const std::wstring& frame_source, const std::wstring& uri) {
-  auto args = make<NewWindowArgs>(uri, make<Frame>(frame_source));
+  auto args = make<NewWindowArgs>(uri, frame_info(frame_source));
   record().events.new_window.raise("NewWindowRequested", view(), args.Get());
   return args->outcome;
 }
@@ -624,8 +772,10 @@ void navigation_failed() {
 }
 
 void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) show_error_page();
   auto args = make<ProcessFailedArgs>(kind);
   record().events.process_failed.raise("ProcessFailed", view(), args.Get());
+  if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) browser_process_gone();
 }
 
 std::vector<std::wstring> context_menu_shown(bool editable, bool selection,

@@ -14,21 +14,19 @@ namespace stand_in {
 namespace {
 
 ComPtr<ICoreWebView2> the_view;
+ComPtr<ICoreWebView2Controller> the_controller;
 ComPtr<ICoreWebView2Environment> the_environment;
 
 // What the host allocated with the task allocator for the runtime to free.
 template <class T>
 using CoTaskMemory = shell::Owned<T*, CoTaskMemFree>;
 
-// The settings of the runtime the test plays: one without the touch settings answers only the
-// first three.
+// The settings of the runtime the test plays: every one the host uses came before runtime 110.
 std::initializer_list<const IID*> settings_interfaces() {
-  static const std::initializer_list<const IID*> current = {
+  static const std::initializer_list<const IID*> all = {
       &IID_ICoreWebView2Settings,  &IID_ICoreWebView2Settings2, &IID_ICoreWebView2Settings3,
       &IID_ICoreWebView2Settings4, &IID_ICoreWebView2Settings5, &IID_ICoreWebView2Settings6};
-  static const std::initializer_list<const IID*> fewer = {
-      &IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2, &IID_ICoreWebView2Settings3};
-  return playing() == "fewer-interfaces" ? fewer : current;
+  return all;
 }
 
 class Settings final : public Object<StubICoreWebView2Settings6> {
@@ -56,15 +54,17 @@ class Settings final : public Object<StubICoreWebView2Settings6> {
 #undef STAND_IN_SETTING
 };
 
-// A runtime answers only the interfaces it had: an old one those up to ICoreWebView2_10, one
-// before the external-scheme event those up to ICoreWebView2_17.
+// A runtime answers only the interfaces it had: an old one (109) those up to ICoreWebView2_10,
+// runtime 112 those up to ICoreWebView2_17.
 std::initializer_list<const IID*> view_interfaces() {
   static const std::initializer_list<const IID*> current = {
       &IID_ICoreWebView2,    &IID_ICoreWebView2_2,  &IID_ICoreWebView2_3,  &IID_ICoreWebView2_4,
       &IID_ICoreWebView2_5,  &IID_ICoreWebView2_6,  &IID_ICoreWebView2_7,  &IID_ICoreWebView2_8,
       &IID_ICoreWebView2_9,  &IID_ICoreWebView2_10, &IID_ICoreWebView2_11, &IID_ICoreWebView2_12,
       &IID_ICoreWebView2_13, &IID_ICoreWebView2_14, &IID_ICoreWebView2_15, &IID_ICoreWebView2_16,
-      &IID_ICoreWebView2_17, &IID_ICoreWebView2_18};
+      &IID_ICoreWebView2_17, &IID_ICoreWebView2_18, &IID_ICoreWebView2_19, &IID_ICoreWebView2_20,
+      &IID_ICoreWebView2_21, &IID_ICoreWebView2_22, &IID_ICoreWebView2_23, &IID_ICoreWebView2_24,
+      &IID_ICoreWebView2_25, &IID_ICoreWebView2_26, &IID_ICoreWebView2_27};
   static const std::initializer_list<const IID*> old = {
       &IID_ICoreWebView2,   &IID_ICoreWebView2_2, &IID_ICoreWebView2_3, &IID_ICoreWebView2_4,
       &IID_ICoreWebView2_5, &IID_ICoreWebView2_6, &IID_ICoreWebView2_7, &IID_ICoreWebView2_8,
@@ -79,20 +79,31 @@ std::initializer_list<const IID*> view_interfaces() {
   return playing() == "fewer-interfaces" ? fewer : current;
 }
 
-class View final : public Object<StubICoreWebView2_18> {
+// Closed, or dead with its browser process, a view answers its calls with a failure and takes no
+// more handlers.
+#define STAND_IN_ANSWERS() \
+  if (!life_->answers()) { \
+    return kClosed;        \
+  }
+
+class View final : public Object<StubICoreWebView2_27> {
  public:
-  View() : Object(view_interfaces()) {}
+  explicit View(std::shared_ptr<const Liveness> life)
+      : Object(view_interfaces()), life_(std::move(life)) {}
 
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
+    STAND_IN_ANSWERS()
     *settings = make<Settings>().Detach();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override {
+    STAND_IN_ANSWERS()
     *uri = co_text(record().source);
     return S_OK;
   }
   // The navigation itself happens later, from the message loop.
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+    STAND_IN_ANSWERS()
     if (record().scripts_added != record().scripts.size()) {
       std::fprintf(stderr, "FAIL: navigated before the document script was in place\n");
     }
@@ -103,6 +114,7 @@ class View final : public Object<StubICoreWebView2_18> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override {
+    STAND_IN_ANSWERS()
     record().html_navigations.emplace_back(html);
     later(0, [] { navigate(L"about:blank", false); });
     return S_OK;
@@ -110,6 +122,7 @@ class View final : public Object<StubICoreWebView2_18> {
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script,
       ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
+    STAND_IN_ANSWERS()
     // Added later: a document created before the handler runs has no script.
     record().scripts.emplace_back(script);
     ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> kept(handler);
@@ -123,6 +136,7 @@ class View final : public Object<StubICoreWebView2_18> {
   }
   // Delivered later, to the document shown then: a navigation in between drops it.
   HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR message) override {
+    STAND_IN_ANSWERS()
     later(0, [text = utf8(message), document = record().document] {
       (record().document == document ? record().posted : record().dropped).push_back(text);
     });
@@ -130,17 +144,24 @@ class View final : public Object<StubICoreWebView2_18> {
   }
   HRESULT STDMETHODCALLTYPE
   AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+    STAND_IN_ANSWERS()
     record().filters.emplace_back(uri == nullptr ? L"" : uri);
     record().filter_contexts.push_back(context);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE OpenDevToolsWindow() override {
+    STAND_IN_ANSWERS()
     ++record().devtools_opened;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* contains) override {
+    *contains = record().full_screen_element ? TRUE : FALSE;
     return S_OK;
   }
 
 #define STAND_IN_EVENT(event, handler, slot)                                                      \
   HRESULT STDMETHODCALLTYPE add_##event(handler* added, EventRegistrationToken* token) override { \
+    STAND_IN_ANSWERS()                                                                            \
     return record().events.slot.add(added, token);                                                \
   }                                                                                               \
   HRESULT STDMETHODCALLTYPE remove_##event(EventRegistrationToken token) override {               \
@@ -173,15 +194,39 @@ class View final : public Object<StubICoreWebView2_18> {
   STAND_IN_EVENT(FrameNavigationStarting, ICoreWebView2NavigationStartingEventHandler,
                  frame_navigation_starting)
   STAND_IN_EVENT(FrameCreated, ICoreWebView2FrameCreatedEventHandler, frame_created)
+  STAND_IN_EVENT(SourceChanged, ICoreWebView2SourceChangedEventHandler, source_changed)
+  STAND_IN_EVENT(HistoryChanged, ICoreWebView2HistoryChangedEventHandler, history_changed)
+  STAND_IN_EVENT(WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler, window_close)
+  STAND_IN_EVENT(ServerCertificateErrorDetected,
+                 ICoreWebView2ServerCertificateErrorDetectedEventHandler, certificate_error)
+  STAND_IN_EVENT(ScreenCaptureStarting, ICoreWebView2ScreenCaptureStartingEventHandler,
+                 screen_capture)
 #undef STAND_IN_EVENT
+
+ private:
+  std::shared_ptr<const Liveness> life_;
 };
+
+// The controller reports its window's focus, later from the message loop, while the window is
+// the view's.
+LRESULT CALLBACK view_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
+    later(0, [window, got = message == WM_SETFOCUS] {
+      if (window != record().view_window || IsWindow(window) == FALSE || !the_controller) return;
+      ComPtr<IUnknown> no_args;
+      (got ? record().events.got_focus : record().events.lost_focus)
+          .raise(got ? "GotFocus" : "LostFocus", the_controller.Get(), no_args.Get());
+    });
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
 
 // The runtime's own window, a child of the host's window over the controller's bounds: it takes
 // the pointer over the page (answering every hit test with HTCLIENT), the focus and the painting.
 HWND create_view_window(HWND parent) {
   static const bool registered = [] {
     WNDCLASSW view_class{};
-    view_class.lpfnWndProc = &DefWindowProcW;
+    view_class.lpfnWndProc = &view_window_procedure;
     view_class.hInstance = GetModuleHandleW(nullptr);
     view_class.lpszClassName = L"StandInWebView";
     view_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
@@ -194,18 +239,46 @@ HWND create_view_window(HWND parent) {
 
 class Controller final : public Object<StubICoreWebView2Controller3> {
  public:
-  explicit Controller(HWND parent)
+  // Over the runtime's window, made when the host asked for the controller.
+  Controller(HWND window, std::shared_ptr<Liveness> life, ComPtr<ICoreWebView2> view)
       : Object({&IID_ICoreWebView2Controller, &IID_ICoreWebView2Controller2,
                 &IID_ICoreWebView2Controller3}),
-        window_(create_view_window(parent)) {
-    record().view_window = window_;
+        window_(window),
+        life_(std::move(life)),
+        view_(std::move(view)) {}
+  HRESULT STDMETHODCALLTYPE
+  add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                            EventRegistrationToken* token) override {
+    STAND_IN_ANSWERS()
+    return record().events.accelerator_key.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken token) override {
+    return record().events.accelerator_key.remove(token);
+  }
+  HRESULT STDMETHODCALLTYPE add_GotFocus(ICoreWebView2FocusChangedEventHandler* handler,
+                                         EventRegistrationToken* token) override {
+    STAND_IN_ANSWERS()
+    return record().events.got_focus.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_GotFocus(EventRegistrationToken token) override {
+    return record().events.got_focus.remove(token);
+  }
+  HRESULT STDMETHODCALLTYPE add_LostFocus(ICoreWebView2FocusChangedEventHandler* handler,
+                                          EventRegistrationToken* token) override {
+    STAND_IN_ANSWERS()
+    return record().events.lost_focus.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_LostFocus(EventRegistrationToken token) override {
+    return record().events.lost_focus.remove(token);
   }
   HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR color) override {
+    STAND_IN_ANSWERS()
     if (color.A != 0 && color.A != 255) return E_INVALIDARG;
     record().default_background = color;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_RasterizationScale(double scale) override {
+    STAND_IN_ANSWERS()
     if (!(scale > 0)) return E_INVALIDARG;
     record().rasterization_scale = scale;
     return S_OK;
@@ -220,46 +293,65 @@ class Controller final : public Object<StubICoreWebView2Controller3> {
     record().detects_monitor_scale = detect;
     return S_OK;
   }
+  // A rectangle of negative size is no place for the view: refused, the bounds stay.
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
+    STAND_IN_ANSWERS()
+    if (bounds.right < bounds.left || bounds.bottom < bounds.top) {
+      ++record().refused_bounds;
+      return E_INVALIDARG;
+    }
     record().bounds.push_back(bounds);
     SetWindowPos(window_, nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
                  bounds.bottom - bounds.top, SWP_NOZORDER | SWP_NOACTIVATE);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) override {
+    STAND_IN_ANSWERS()
     *bounds = record().bounds.empty() ? RECT{} : record().bounds.back();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override {
+    STAND_IN_ANSWERS()
     record().visible = visible != FALSE;
     ShowWindow(window_, visible != FALSE ? SW_SHOWNA : SW_HIDE);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+    STAND_IN_ANSWERS()
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override {
+    STAND_IN_ANSWERS()
     SetFocus(window_);
     return S_OK;
   }
   // The runtime's window goes with the controller; a parent already destroyed took it along
-  // while the page still ran in it.
+  // while the page still ran in it. A browser process that exited took it already.
   HRESULT STDMETHODCALLTYPE Close() override {
-    if (IsWindow(window_) == FALSE) {
+    if (life_->answers() && IsWindow(window_) == FALSE) {
       std::fprintf(stderr, "FAIL: the controller was closed after its parent window was gone\n");
     }
-    DestroyWindow(window_);
+    if (!life_->closed) {
+      DestroyWindow(window_);
+      ++record().controllers_closed;
+    }
+    life_->closed = true;
     record().closed = true;
-    ++record().controllers_closed;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** view) override {
-    *view = the_view.Get();
-    the_view->AddRef();
+    STAND_IN_ANSWERS()
+    *view = view_.Get();
+    view_->AddRef();
     return S_OK;
   }
 
  private:
   HWND window_;
+  std::shared_ptr<Liveness> life_;
+  ComPtr<ICoreWebView2> view_;
 };
+#undef STAND_IN_ANSWERS
 
 class ResourceResponse final : public Object<StubICoreWebView2WebResourceResponse> {
  public:
@@ -285,9 +377,39 @@ class ResourceResponse final : public Object<StubICoreWebView2WebResourceRespons
   std::wstring headers_;
 };
 
-class Environment final : public Object<StubICoreWebView2Environment> {
+class BrowserExitArgs final : public Object<StubICoreWebView2BrowserProcessExitedEventArgs> {
  public:
-  Environment() : Object({&IID_ICoreWebView2Environment}) {}
+  BrowserExitArgs() : Object({&IID_ICoreWebView2BrowserProcessExitedEventArgs}) {}
+  HRESULT STDMETHODCALLTYPE
+  get_BrowserProcessExitKind(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND* kind) override {
+    *kind = COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_FAILED;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* id) override {
+    *id = GetCurrentProcessId();
+    return S_OK;
+  }
+};
+
+class Environment final : public Object<StubICoreWebView2Environment5> {
+ public:
+  Environment()
+      : Object({&IID_ICoreWebView2Environment, &IID_ICoreWebView2Environment2,
+                &IID_ICoreWebView2Environment3, &IID_ICoreWebView2Environment4,
+                &IID_ICoreWebView2Environment5}) {}
+  // Its handlers stay with the environment, whatever browser process it is bound to.
+  HRESULT STDMETHODCALLTYPE
+  add_BrowserProcessExited(ICoreWebView2BrowserProcessExitedEventHandler* handler,
+                           EventRegistrationToken* token) override {
+    return browser_exited_.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_BrowserProcessExited(EventRegistrationToken token) override {
+    return browser_exited_.remove(token);
+  }
+  void browser_exited() {
+    auto args = make<BrowserExitArgs>();
+    browser_exited_.raise("BrowserProcessExited", this, args.Get());
+  }
   HRESULT STDMETHODCALLTYPE
   add_NewBrowserVersionAvailable(ICoreWebView2NewBrowserVersionAvailableEventHandler* handler,
                                  EventRegistrationToken* token) override {
@@ -297,9 +419,13 @@ class Environment final : public Object<StubICoreWebView2Environment> {
   remove_NewBrowserVersionAvailable(EventRegistrationToken token) override {
     return record().events.new_browser_version.remove(token);
   }
+  // The runtime's child window is in the parent before this returns; the controller over it
+  // comes later.
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
     record().parent = parent;
+    HWND window = create_view_window(parent);
+    record().view_window = window;
     ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> kept(handler);
     // As the runtime does, the controller arrives later, on the message loop.
     const bool fails = (playing() == "controller-fails-once" && record().environments == 1) ||
@@ -308,21 +434,24 @@ class Environment final : public Object<StubICoreWebView2Environment> {
       const HRESULT failure = playing() == "controller-invalid-state"
                                   ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE)
                                   : HRESULT_FROM_WIN32(ERROR_PRODUCT_UNINSTALLED);
-      later(0, [kept, failure] {
+      later(0, [kept, failure, window] {
+        DestroyWindow(window);
         const InCallback scope("controller completion");
         kept->Invoke(failure, nullptr);
       });
       return S_OK;
     }
-    later(0, [kept, parent] {
+    later(0, [kept, window] {
       if (record().events.handlers() != 0) {
         std::fprintf(stderr,
                      "FAIL: %zu handlers of the old web view were not removed by their tokens\n",
                      record().events.handlers());
       }
       record().events = Events{};
-      the_view = make<View>();
-      auto controller = make<Controller>(parent);
+      auto life = std::make_shared<Liveness>();
+      the_view = make<View>(life);
+      auto controller = make<Controller>(window, life, the_view);
+      the_controller = controller;
       const InCallback scope("controller completion");
       kept->Invoke(S_OK, controller.Get());
     });
@@ -334,7 +463,22 @@ class Environment final : public Object<StubICoreWebView2Environment> {
     *response = make<ResourceResponse>(content, status, headers).Detach();
     return S_OK;
   }
+
+ private:
+  Event<ICoreWebView2BrowserProcessExitedEventHandler> browser_exited_;
 };
+
+}  // namespace
+
+// Once every process of the browser has gone, after its views' ProcessFailed.
+void raise_browser_process_exited() {
+  ComPtr<ICoreWebView2Environment> environment = the_environment;
+  later(0, [environment] {
+    if (environment) static_cast<Environment*>(environment.Get())->browser_exited();
+  });
+}
+
+namespace {
 
 std::map<UINT_PTR, std::function<void()>>& steps() {
   static std::map<UINT_PTR, std::function<void()>> pending;
@@ -394,6 +538,11 @@ LRESULT CALLBACK run_step(HWND window, UINT message, WPARAM timer, LPARAM lparam
 
 HWND step_window() {
   static HWND window = [] {
+    // The steps' window outlives the host's hold on this module: a host that stopped frees its
+    // loader, then shows its failure in a box whose loop still dispatches the steps' timers.
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&run_step), &self);
     WNDCLASSW steps_class{};
     steps_class.lpfnWndProc = &run_step;
     steps_class.hInstance = GetModuleHandleW(nullptr);
@@ -483,6 +632,14 @@ std::vector<IUnknown*> Events::all() const {
   add(new_browser_version);
   add(frame_navigation_starting);
   add(frame_created);
+  add(source_changed);
+  add(history_changed);
+  add(window_close);
+  add(certificate_error);
+  add(screen_capture);
+  add(accelerator_key);
+  add(got_focus);
+  add(lost_focus);
   return every;
 }
 
@@ -536,6 +693,10 @@ ICoreWebView2* view() {
   return the_view.Get();
 }
 
+ICoreWebView2Controller* controller() {
+  return the_controller.Get();
+}
+
 void new_browser_version() {
   ComPtr<IUnknown> no_args;
   record().events.new_browser_version.raise("NewBrowserVersionAvailable", the_environment.Get(),
@@ -577,8 +738,10 @@ std::string response_headers(ICoreWebView2WebResourceResponse* response) {
 // The loader's two functions, as the host resolves them from WebView2Loader.dll.
 extern "C" HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(PCWSTR,
                                                                                LPWSTR* version) {
-  *version = stand_in::co_text(stand_in::playing() == "old-runtime" ? L"109.0.1518.78"
-                                                                    : L"131.0.2903.112");
+  const std::string& playing = stand_in::playing();
+  *version = stand_in::co_text(playing == "old-runtime"        ? L"109.0.1518.78"
+                               : playing == "fewer-interfaces" ? L"112.0.1722.64"
+                                                               : L"131.0.2903.112");
   return S_OK;
 }
 
@@ -592,6 +755,7 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
   stand_in::record().background_variable =
       size < background.size() ? std::wstring(background.data(), size) : std::wstring();
   stand_in::record_scheme(options);
+  if (const HRESULT refused = stand_in::environment_refusal(); FAILED(refused)) return refused;
   std::fprintf(stderr, "stand-in: environment %d created\n", ++stand_in::record().environments);
   // A runtime that never answers keeps the handler and never calls it.
   stand_in::ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> kept(completed);

@@ -92,13 +92,16 @@ LPWSTR co_text(const std::wstring& text);
 std::string utf8(std::wstring_view text);
 std::wstring utf16(std::string_view text);
 
-// A navigation's arguments, for the view's NavigationStarting and for frames' navigations.
+// A navigation's arguments, for the view's NavigationStarting and for frames' navigations. A
+// redirect raises the event again with the navigation's own id.
 class NavigationArgs final : public CancellableArgs<StubICoreWebView2NavigationStartingEventArgs> {
  public:
-  NavigationArgs(std::wstring uri, bool user)
+  NavigationArgs(std::wstring uri, bool user, UINT64 id = 0, bool redirected = false)
       : CancellableArgs({&IID_ICoreWebView2NavigationStartingEventArgs}),
         uri_(std::move(uri)),
-        user_(user) {}
+        user_(user),
+        id_(id),
+        redirected_(redirected) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
     *uri = co_text(uri_);
     return S_OK;
@@ -107,10 +110,20 @@ class NavigationArgs final : public CancellableArgs<StubICoreWebView2NavigationS
     *user = user_ ? TRUE : FALSE;
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* redirected) override {
+    *redirected = redirected_ ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
+    *id = id_;
+    return S_OK;
+  }
 
  private:
   std::wstring uri_;
   bool user_;
+  UINT64 id_;
+  bool redirected_;
 };
 
 // A runtime callback to the host on the stack, for as long as the value lives. The runtime runs
@@ -184,6 +197,15 @@ struct Events {
   Event<ICoreWebView2NewBrowserVersionAvailableEventHandler> new_browser_version;
   Event<ICoreWebView2NavigationStartingEventHandler> frame_navigation_starting;
   Event<ICoreWebView2FrameCreatedEventHandler> frame_created;
+  // Raised by the runtime whether or not the host listens; the host keeps their defaults.
+  Event<ICoreWebView2SourceChangedEventHandler> source_changed;
+  Event<ICoreWebView2HistoryChangedEventHandler> history_changed;
+  Event<ICoreWebView2WindowCloseRequestedEventHandler> window_close;
+  Event<ICoreWebView2ServerCertificateErrorDetectedEventHandler> certificate_error;
+  Event<ICoreWebView2ScreenCaptureStartingEventHandler> screen_capture;
+  Event<ICoreWebView2AcceleratorKeyPressedEventHandler> accelerator_key;  // the controller's
+  Event<ICoreWebView2FocusChangedEventHandler> got_focus;                 // the controller's
+  Event<ICoreWebView2FocusChangedEventHandler> lost_focus;                // the controller's
 
   std::size_t handlers() const;
   std::vector<IUnknown*> all() const;
@@ -208,6 +230,9 @@ struct Record {
   std::vector<std::string> dropped;  // posted, and a navigation came before delivery
   std::vector<RECT> bounds;
   int devtools_opened = 0;
+  int printed = 0;  // the runtime's print dialog, opened by its own key
+  bool full_screen_element = false;
+  UINT64 navigation_id = 0;  // the last navigation's, of the top document or a frame
   bool visible = false;
   bool closed = false;
   std::wstring source = L"about:blank";  // the address of the document the view shows
@@ -225,12 +250,20 @@ struct Record {
   std::size_t scripts_added = 0;  // document scripts in place, which the runtime says later
   int environments = 0;
   int controllers_closed = 0;
+
+  // The runtime's failures (failures.cpp).
+  int browser_exits = 0;         // every object made before the last one is dead
+  int refused_bounds = 0;        // put_Bounds calls answered E_INVALIDARG
+  int unresponsive_reports = 0;  // ProcessFailed raised for a hung page
 };
 
 // How the test asked the runtime to behave (SHELL_STAND_IN): "" for a sound runtime,
-// "old-runtime", "fewer-interfaces" (none newer than the host needs), "environment-never",
+// "old-runtime", "fewer-interfaces" (runtime 112: newer than the host needs, without the
+// interfaces that came later), "environment-never",
 // "controller-fails-once", "controller-invalid-state", "script-fails" or "content-late" (the
-// first document's content comes after seconds).
+// first document's content comes after seconds); "data-folder-denied" (the user-data folder cannot
+// be created), "uninstalled-after-exit" (the browser process exits and the runtime is gone) or
+// "crash-loop" (the page's render process dies again and again).
 const std::string& playing();
 
 Record& record();
@@ -238,8 +271,9 @@ Record& record();
 // A setting as the page lives with it: what the host put, or the runtime's documented default.
 BOOL setting(const std::string& name);
 
-// The view the host was given, for events raised on it.
+// The view the host was given, for events raised on it, and its controller.
 ICoreWebView2* view();
+ICoreWebView2Controller* controller();
 
 // Calls `step` from the message loop, after `delay` milliseconds.
 void later(UINT delay, std::function<void()> step);
@@ -262,7 +296,10 @@ struct Response {
   std::string body;
   ULONG body_references = 0;  // while the response and the reader hold the body
 };
-Response request(const std::wstring& uri);
+// A request of the app's top document, or with `frame_origin` of a frame of that origin; with
+// `method` other than GET it carries the Origin header, as the runtime's requests do.
+Response request(const std::wstring& uri, const std::wstring& frame_origin = {},
+                 const std::wstring& method = L"GET");
 bool navigation_cancelled(const std::wstring& uri, bool user_initiated);
 void post_from(const std::wstring& source, const std::wstring& message,
                std::vector<std::wstring> files = {});
@@ -272,6 +309,10 @@ struct NewWindowOutcome {
   bool handled = false;
   bool window_given = false;
 };
+// What a new window's request says of the frame that asked (its kind is not filled in there).
+ComPtr<ICoreWebView2FrameInfo> frame_info(const std::wstring& source);
+// A deferral that runs `complete` when the host completes it, once.
+ComPtr<ICoreWebView2Deferral> deferral(std::function<void()> complete);
 NewWindowOutcome new_window_from(const std::wstring& frame_source, const std::wstring& uri);
 bool download_cancelled();
 // A script dialog's result, which counts once the event's deferral completes (or the handler
@@ -290,6 +331,12 @@ void navigation_failed();
 void navigate(const std::wstring& uri, bool user_initiated);
 // The commit of a navigation under way: the new document replaces the old one now.
 void commit(const std::wstring& uri);
+// A navigation of the top document to `uri` that the server redirects to `to`: NavigationStarting
+// again for the redirect, with the same navigation id; what either cancels never commits. Answers
+// whether it was cancelled.
+bool navigate_redirected(const std::wstring& uri, const std::wstring& to);
+// A fragment navigation or history.pushState to `uri`: Source changes, and the document stays.
+void same_document_navigation(const std::wstring& uri);
 void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
 // A newer runtime was installed while the app runs: raised on the newest environment.
 void new_browser_version();
@@ -317,5 +364,57 @@ std::vector<std::wstring> context_menu_shown(bool editable, bool selection,
                                              const std::vector<std::wstring>& items);
 // A server of `host` asks for a client certificate; whether the host cancelled the request.
 bool client_certificate_cancelled(const std::wstring& host);
+
+// The runtime's failures as WebView2.idl documents them (failures.cpp).
+// What a view or controller answers once it is closed or its browser process is gone.
+inline const HRESULT kClosed = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+// Whether a view and its controller still answer: not once the controller is closed, nor once
+// the browser process that made them has exited.
+struct Liveness {
+  int browser = record().browser_exits;
+  bool closed = false;
+  bool answers() const { return !closed && browser == record().browser_exits; }
+};
+// After ProcessFailed of the browser process: every object it made is dead, its window and the
+// handlers the host added go with it.
+void browser_process_gone();
+// The environment's BrowserProcessExited, later from the loop.
+void raise_browser_process_exited();
+// What CreateCoreWebView2EnvironmentWithOptions answers, as the test asked: a data folder that
+// cannot be made, or, after a browser process exit, an uninstalled runtime.
+HRESULT environment_refusal();
+// A page's render process exited: a new one shows the runtime's error page.
+void show_error_page();
+// The page hangs: ProcessFailed (unresponsive) every little while, until the page answers or a new
+// document replaces it.
+void page_hangs();
+void page_answers();
+
+// "scheme://host[:port]" of `uri`, as the runtime compares origins.
+std::wstring origin_of(const std::wstring& uri);
+// SourceChanged (for a new document or not) and HistoryChanged, as a navigation raises them.
+void source_changed(bool new_document);
+void history_changed();
+
+// Page-side events of page_events.cpp, whose default the host keeps or changes.
+// window.close() in the top document.
+void window_close_requested();
+// An element of the page enters or leaves fullscreen.
+void full_screen_element_changed(bool entered);
+// A key pressed while the view has the focus (with Ctrl, Shift held or not); unless the host
+// handles it, the runtime runs its own accelerator for it where browser keys are enabled.
+void accelerator_key(UINT key, bool control = false, bool shift = false);
+// What the host decided in an event it may defer: final once `completed`, when the handlers
+// returned without a deferral or the deferral completed.
+template <class Value>
+struct Decision {
+  bool completed = false;
+  Value value{};
+};
+// A certificate the runtime cannot verify, for `uri`: the action the host chose.
+std::shared_ptr<const Decision<COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION>>
+server_certificate_error(const std::wstring& uri);
+// getDisplayMedia() in a document of `source`; whether the host cancelled the runtime's picker.
+std::shared_ptr<const Decision<bool>> screen_capture(const std::wstring& source);
 
 }  // namespace stand_in

@@ -315,6 +315,7 @@ void set_up_checks() {
         "the web view fills the client area but the resize band");
   check(!r.shown_before_content && IsWindowVisible(r.parent) != FALSE,
         "the window stays hidden until the page's first content, and shows then");
+  check(GetFocus() == r.view_window, "shown, the window gives the page the keyboard focus");
   check(r.background_variable == page_background(desktop_dark()),
         "the page's background is in the environment before the runtime starts: " +
             utf8(r.background_variable));
@@ -349,6 +350,17 @@ void page_file_checks() {
   for (const std::wstring uri : {L"app://other/index.html", L"app://localhostx/index.html",
                                  L"https://localhost/index.html"}) {
     check(!request(uri).raised, "no request outside the host's filter reaches it: " + utf8(uri));
+  }
+  // The deprecated filter's events come only from the top document and frames of its origin.
+  check(!request(L"app://localhost/index.html", L"https://example.com").raised,
+        "a frame of another origin gets none of the app's files");
+  check(request(L"app://localhost/index.html", app_origin()).status == 200,
+        "a frame of the app's origin gets the app's files");
+  for (const std::wstring method : {L"HEAD", L"POST"}) {
+    const Response response = request(L"app://localhost/index.html", {}, method);
+    check(response.raised && (response.status == 200 || response.status == 405),
+          "a " + utf8(method) +
+              " request for a page file is answered: " + std::to_string(response.status));
   }
   for (const auto& c : cases) {
     const Response response = request(c.uri);
@@ -440,12 +452,17 @@ void event_checks() {
             events.front()["payload"] == 42 && events.front()["listeners"][0][1] == 7,
         "an emitted event reaches the page's listener");
 
-  post_from(app_page(), L"d30,40", {L"C:\\users\\a.txt", L"C:\\users\\b c.txt"});
-  wait_until([] { return events_posted().size() == 2; });
+  // Runtime 112 hands no objects along with a message: its page cannot post dropped files.
+  const std::size_t seen = playing() == "fewer-interfaces" ? 1 : 2;
+  if (seen == 2) {
+    post_from(app_page(), L"d30,40", {L"C:\\users\\a.txt", L"C:\\users\\b c.txt"});
+  }
+  wait_until([seen] { return events_posted().size() == seen; });
   events = events_posted();
-  check(events.size() == 2 && events.back()["event"] == "shell:file-drop" &&
-            events.back()["payload"] == Json{{"paths", {"C:\\users\\a.txt", "C:\\users\\b c.txt"}},
-                                             {"position", {{"x", 30}, {"y", 40}}}},
+  check(seen == 1 ||
+            (events.size() == 2 && events.back()["event"] == "shell:file-drop" &&
+             events.back()["payload"] == Json{{"paths", {"C:\\users\\a.txt", "C:\\users\\b c.txt"}},
+                                              {"position", {{"x", 30}, {"y", 40}}}}),
         "dropped files arrive as the file-drop event");
 
   const auto tray = call(Json::array({Json::array({24, "tray.new", 0, Json{{"id", "vpn"}}})}));
@@ -453,7 +470,7 @@ void event_checks() {
   reload_and_wait();
   call(Json::array({Json::array({23, "event.emit", 0, Json{{"event", "ping"}}})}));
   pump_for(200);
-  check(events_posted().size() == 2, "a new document drops the old page's listeners");
+  check(events_posted().size() == seen, "a new document drops the old page's listeners");
   const auto again = call(Json::array({Json::array({25, "tray.new", 0, Json{{"id", "vpn"}}})}));
   check(again && (*again)[0][1] == 1,
         "a new document drops the old page's tray icon and makes its own: " +
@@ -488,17 +505,25 @@ void runtime_default_checks() {
         "a server's request for a client certificate is cancelled");
   const bool newest = playing() != "fewer-interfaces";
   // A window that takes a credential keeps no form entries and offers none.
-  check(setting("IsGeneralAutofillEnabled") == (newest ? FALSE : TRUE) &&
-            setting("IsPasswordAutosaveEnabled") == FALSE,
-        "autofill and password saving are off where the runtime has the settings");
+  check(
+      setting("IsGeneralAutofillEnabled") == FALSE && setting("IsPasswordAutosaveEnabled") == FALSE,
+      "autofill and password saving are off");
   check(external_launch_cancelled(L"ms-settings:privacy") == newest,
         newest ? "no program is started for another scheme"
                : "a runtime without the external-scheme event still runs the app");
-  check(record().settings.contains("IsPinchZoomEnabled") == newest &&
-            record().settings.contains("IsSwipeNavigationEnabled") == newest &&
-            !record().settings["IsPinchZoomEnabled"] &&
-            !record().settings["IsSwipeNavigationEnabled"],
-        "pinch zoom and swipe navigation are off where the runtime has them");
+  check(setting("IsPinchZoomEnabled") == FALSE && setting("IsSwipeNavigationEnabled") == FALSE,
+        "pinch zoom and swipe navigation are off");
+  const auto certificate = server_certificate_error(L"https://expired.example/embed");
+  check(wait_until([&certificate] { return certificate->completed; }) &&
+            certificate->value != COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW,
+        "a certificate the runtime cannot verify is never accepted");
+  if (newest) {
+    for (const std::wstring& source : {app_page(), std::wstring(L"https://example.com/embed")}) {
+      const auto capture = screen_capture(source);
+      check(wait_until([&capture] { return capture->completed; }) && capture->value,
+            "no screen picker of the runtime's opens for " + utf8(source));
+    }
+  }
 
   const auto frame = frame_created(nullptr);
   const auto inner = frame_created(frame.Get());
@@ -685,6 +710,7 @@ std::vector<Step> gesture_steps() {
          ShowWindow(record().parent, SW_RESTORE);
          check(record().visible && same(record().bounds.back(), expected_view_bounds()),
                "restored, the web view has its size and shows again");
+         check(GetFocus() == record().view_window, "restored, the page has the keyboard focus");
          return true;
        }},
   };
@@ -924,9 +950,99 @@ std::vector<Step> common_steps() {
   };
 }
 
+// The runtime's own keys, where the page has the focus: a release build's page keeps its
+// document, and opens neither a print dialog nor the developer tools; a development build's
+// reload key reloads.
+void browser_key_checks() {
+  SetForegroundWindow(record().parent);
+  SetFocus(record().parent);
+  check(GetFocus() == record().view_window, "the window's focus goes on to the page");
+  const int contents = record().contents_loaded;
+  const int devtools = record().devtools_opened;
+  const UINT64 navigation = record().navigation_id;
+  accelerator_key(VK_F5);
+  if (dev_build()) {
+    check(wait_until([contents] { return record().contents_loaded > contents; }),
+          "a development build's reload key reloads the page");
+    return;
+  }
+  accelerator_key('R', true);
+  accelerator_key('P', true);
+  accelerator_key(VK_F12);
+  accelerator_key('I', true, true);
+  // A reload the runtime runs starts its navigation at once.
+  check(record().navigation_id == navigation && record().printed == 0 &&
+            record().devtools_opened == devtools,
+        "a release build's page is not reloaded, printed or inspected by the runtime's keys");
+}
+
+// What the page asks of the window through the runtime rather than the bridge changes nothing
+// the person did not ask for: window.close() keeps the window, an element in fullscreen fills the
+// view but leaves the window's size and place.
+void window_request_checks() {
+  // A call answered: whatever the host posted to its own loop before it has run.
+  const auto round_trip = [] {
+    const auto answers =
+        call(Json::array({Json::array({42, "app.bundle_type", 0, Json::object()})}));
+    return answers && (*answers)[0][1] == 1;
+  };
+  window_close_requested();
+  check(round_trip() && IsWindowVisible(record().parent) != FALSE,
+        "window.close() of the page leaves the window and its page");
+  const RECT window = window_rect();
+  const RECT bounds = record().bounds.back();
+  full_screen_element_changed(true);
+  check(round_trip() && same(window_rect(), window) && same(record().bounds.back(), bounds),
+        "an element in fullscreen fills the web view, and the window keeps its size and place");
+  full_screen_element_changed(false);
+  check(round_trip() && same(window_rect(), window) && same(record().bounds.back(), bounds),
+        "leaving fullscreen, the window and the web view are as they were");
+}
+
+// Navigations that are not a new document of the app: a fragment or pushState keeps the page's
+// listeners and answers; a redirect away from the app's origin is stopped like any navigation.
+void navigation_kind_checks() {
+  call(Json::array(
+      {Json::array({26, "event.listen", 0, Json{{"event", "route"}, {"handler", 9}}})}));
+  const auto before = events_posted().size();
+  const std::uint64_t document = record().document;
+  same_document_navigation(app_origin() + L"/index.html#/settings");
+  const int number = next_message++;
+  post_from(record().source,
+            utf16(std::to_string(number) + ":[[27,\"event.emit\",0,{\"event\":\"route\"}]]"));
+  check(wait_until([before] { return events_posted().size() > before; }) && answers_to(number) &&
+            record().document == document,
+        "after a same-document navigation the page keeps its listeners and its answers");
+  same_document_navigation(app_page());
+
+  check(navigate_redirected(app_page(), L"https://evil.example/landing"),
+        "a redirect to another origin is stopped");
+  const int contents = record().contents_loaded;
+  check(!navigate_redirected(app_origin() + L"/", app_page()) && wait_until([contents] {
+    return record().contents_loaded > contents;
+  }) && record().source == app_page(),
+        "a redirect within the app's origin loads the app's page");
+}
+
 bool made_tray(int id) {
   const auto made = call(Json::array({Json::array({id, "tray.new", 0, Json{{"id", "crash"}}})}));
   return made && (*made)[0][1] == 1;
+}
+
+// The app's page is back, with its content, after the runtime's error page.
+bool page_back_after(int contents) {
+  return wait_until([contents] {
+    return record().source == app_page() && record().contents_loaded >= contents + 2;
+  });
+}
+
+// The page's render process exits: the page is loaded again, or (within a crash loop) is not.
+bool reloaded_after_render_exit() {
+  const std::size_t before = record().navigations.size();
+  const int contents = record().contents_loaded;
+  process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+  if (record().navigations.size() == before) return false;
+  return record().navigations.back() == app_page() && page_back_after(contents);
 }
 
 // The runtime's processes end or hang; the window must come back with the app's page.
@@ -937,26 +1053,42 @@ std::vector<Step> process_failure_steps() {
       {"page process exits",
        [before] {
          check(made_tray(50), "the page makes a tray icon before its process fails");
-         *before = record().navigations.size();
-         const int contents = record().contents_loaded;
-         process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
-         check(record().navigations.size() == *before + 1 &&
-                   record().navigations.back() == app_page(),
-               "a page process that exited: the app's page is loaded again");
-         wait_until([contents] { return record().contents_loaded > contents; });
+         check(reloaded_after_render_exit(),
+               "a page process that exited: the app's page replaces the runtime's error page");
          check(made_tray(51), "the failed page's objects are forgotten");
          return true;
        }},
       {"page unresponsive",
        [before] {
          *before = record().navigations.size();
-         process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+         page_hangs();
+         return true;
+       }},
+      {"the page answers again",
+       [before] {
+         if (record().unresponsive_reports < 1) return false;
          check(record().navigations.size() == *before, "one report of a hang reloads nothing");
-         const int contents = record().contents_loaded;
-         process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
-         check(record().navigations.size() == *before + 1 &&
+         page_answers();
+         const auto answers =
+             call(Json::array({Json::array({56, "app.bundle_type", 0, Json::object()})}));
+         check(answers && (*answers)[0][1] == 1, "the page answers again");
+         page_hangs();
+         return true;
+       }},
+      {"the page hangs anew",
+       [before] {
+         if (record().unresponsive_reports < 2) return false;
+         check(record().navigations.size() == *before,
+               "a hang after the page answered is counted from its own first report");
+         return true;
+       }},
+      {"the page stays unresponsive",
+       [before] {
+         if (record().navigations.size() == *before) return false;
+         check(record().unresponsive_reports == 3 && record().navigations.size() == *before + 1 &&
                    record().navigations.back() == app_page(),
                "a page that stays unresponsive is loaded again");
+         const int contents = record().contents_loaded;
          wait_until([contents] { return record().contents_loaded > contents; });
          process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED);
          check(record().navigations.size() == *before + 1, "a frame's process leaves the page be");
@@ -989,7 +1121,125 @@ std::vector<Step> process_failure_steps() {
          check(answers && (*answers)[0][1] == 1, "the new web view carries calls");
          return true;
        }},
+      {"browser process exits while minimised",
+       [before, loaded] {
+         ShowWindow(record().parent, SW_MINIMIZE);
+         *before = static_cast<std::size_t>(record().environments);
+         *loaded = record().contents_loaded;
+         process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+         return true;
+       }},
+      {"the web view starts again hidden",
+       [before, loaded] {
+         if (record().environments == static_cast<int>(*before) ||
+             record().contents_loaded == *loaded) {
+           return false;
+         }
+         check(!record().visible && record().refused_bounds == 0,
+               "started again while minimised, the view stays hidden, with no negative bounds");
+         ShowWindow(record().parent, SW_RESTORE);
+         check(record().visible && same(record().bounds.back(), expected_view_bounds()),
+               "restored, the view shows and fills the window");
+         return true;
+       }},
   };
+}
+
+// A page whose render process dies on every load: after three deaths within a minute the person is
+// asked whether to try again (which loads it) or quit (which ends the program with 101).
+std::vector<Step> crash_loop_steps() {
+  auto before = std::make_shared<std::size_t>();
+  const auto dies_four_times = [before] {
+    for (int death = 0; death < 3; ++death) {
+      check(reloaded_after_render_exit(), "within the bound, the page is loaded again");
+    }
+    *before = record().navigations.size();
+    // Nothing waits here: the host asks its question from the loop, which this step must leave.
+    process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+    check(record().navigations.size() == *before, "the fourth death within a minute loads nothing");
+    return true;
+  };
+  // The question's texts, each a control of its own.
+  const auto texts_in = [](HWND box) {
+    std::wstring texts;
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM into) {
+          std::array<wchar_t, 256> text{};
+          GetWindowTextW(child, text.data(), static_cast<int>(text.size()));
+          *reinterpret_cast<std::wstring*>(into) += std::wstring(text.data()) + L"\n";
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&texts));
+    return texts;
+  };
+  const auto answer = [texts_in](int button) {
+    return [button, texts_in] {
+      HWND box = open_box();
+      if (box == nullptr) return false;
+      const std::wstring texts = texts_in(box);
+      check(texts.find(L"The interface stopped working") != std::wstring::npos &&
+                texts.find(L"&Try again") != std::wstring::npos &&
+                texts.find(L"&Quit") != std::wstring::npos,
+            "the person is told that the interface stopped working, and asked to try again or "
+            "quit");
+      PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(button), 0);
+      return true;
+    };
+  };
+  const auto boxes_open = [] {
+    int open = 0;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM count) {
+          std::array<wchar_t, 16> name{};
+          GetClassNameW(window, name.data(), static_cast<int>(name.size()));
+          if (std::wstring_view(name.data()) == L"#32770" && IsWindowVisible(window) != FALSE) {
+            ++*reinterpret_cast<int*>(count);
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&open));
+    return open;
+  };
+  return {
+      {"the page keeps dying",
+       [] {
+         return record().contents_loaded > 0;
+       }},
+      {"four deaths", dies_four_times},
+      {"dies while asked",
+       [] {
+         if (open_box() == nullptr) return false;
+         process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+         return true;
+       }},
+      // Steps go on from the box's own loop, where a second question would open.
+      {"try again",
+       [boxes_open, answer, waited = 0]() mutable {
+         if (++waited < 3) return false;
+         check(boxes_open() == 1, "a death while the person is asked asks nothing more");
+         return answer(IDRETRY)();
+       }},
+      {"tried again",
+       [before] {
+         if (record().navigations.size() == *before) return false;
+         check(record().navigations.back() == app_page(), "trying again loads the page");
+         return true;
+       }},
+      {"four deaths more", dies_four_times},
+      {"quit", answer(IDCANCEL)},
+  };
+}
+
+// The runtime was uninstalled while the app ran, and then its browser process exited: the host
+// cannot start the view again and must end as a failed start-up does.
+std::vector<Step> runtime_gone_steps() {
+  return {{"the browser process exits", [] {
+             if (record().contents_loaded == 0) return false;
+             process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+             return true;
+           }}};
 }
 
 // A newer runtime came while the app runs: the view moves to it when the person brings the window
@@ -1044,7 +1294,18 @@ std::vector<Step> late_content_steps() {
 
 std::vector<Step> steps_for_build() {
   if (playing() == "content-late") return late_content_steps();
+  if (playing() == "crash-loop") return crash_loop_steps();
+  if (playing() == "uninstalled-after-exit") return runtime_gone_steps();
   auto steps = common_steps();
+  steps.push_back({"browser keys", [] {
+                     return browser_key_checks(), true;
+                   }});
+  steps.push_back({"window requests", [] {
+                     return window_request_checks(), true;
+                   }});
+  steps.push_back({"navigation kinds", [] {
+                     return navigation_kind_checks(), true;
+                   }});
   std::ranges::move(all_dialog_steps(), std::back_inserter(steps));
   std::ranges::move(opener_steps(), std::back_inserter(steps));
   std::ranges::move(gesture_steps(), std::back_inserter(steps));

@@ -208,7 +208,8 @@ Facility window() {
   offer(facility, "window.current_monitor",
         screen_read([](const Screen& s) { return monitor_at(s, s.current); }));
   offer(facility, "window.primary_monitor",
-        screen_read([](const Screen& s) { return monitor_at(s, s.primary); }));
+        screen_read([](const Screen& s) { return monitor_at(s, s.primary); },
+                    &Screen::primary_unknown));
   offer(facility, "window.available_monitors", screen_read([](const Screen& s) {
           Json monitors = Json::array();
           for (const auto& monitor : s.monitors) monitors.push_back(monitor_json(monitor));

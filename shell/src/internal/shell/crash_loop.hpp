@@ -3,8 +3,18 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <string_view>
 
 namespace shell {
+
+// What the person is told once a page keeps dying, in the backend's own native widgets (a page
+// would need the very process that keeps dying), and what the program ends with when they quit.
+inline constexpr std::string_view kStoppedTitle = "The interface stopped working";
+inline constexpr std::string_view kStoppedText =
+    "Its page closed unexpectedly several times in a row. You can try to start it again, or "
+    "quit.";
+inline constexpr std::string_view kStoppedFailure =
+    "the interface stopped working: its web process kept ending";
 
 // Decides whether a page whose process died is loaded again: a page that takes its process down
 // on every load would otherwise be reloaded forever. Up to `allowed` deaths within `window` are
