@@ -202,7 +202,7 @@ const pointer = (...args) => run("xdotool", args.map(String), session.xenv);
 // little translucent).
 const slack = host.translucent ? 32 : 8;
 const near = ([r, g, b]) => (pixel, x, y) =>
-  (host.drawsIn?.(x, y, hostTools) ?? true) &&
+  (host.drawsIn?.(hostTools, x, y) ?? true) &&
   Math.abs(pixel.r - r) < slack && Math.abs(pixel.g - g) < slack && Math.abs(pixel.b - b) < slack;
 // Where the host draws a picture of colour `rgb`, once it does and the drawing has settled (a bar
 // may draw it in parts); the screenshot is saved on failure.
@@ -282,6 +282,7 @@ before(async () => {
   bus = await startBus();
   session = await startSession({ desktop: desktopName, env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
   ({ env } = session);
+  // What the host entries work with (see tray_hosts.mjs).
   hostTools = {
     session,
     output,

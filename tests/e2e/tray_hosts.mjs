@@ -1,8 +1,8 @@
 // The tray hosts the tray suite runs against (ORVANE_TRAY_HOST names one, else the desktop's own
-// tray where it has one; see tray.test.mjs), each on the session's own bus and display. Each entry
-// is given the suite's tools (see tray.test.mjs) and says:
+// tray where it has one; see tray.test.mjs), each on the session's own bus and display. Every
+// function of an entry is given the suite's tools first (hostTools in tray.test.mjs). An entry has:
 // - prepare(): starts once what a desktop's session runs beside the host; answers what start() is
-//   given.
+//   given after the tools.
 // - start(): starts the host and answers the processes that own the watcher's name and draw the
 //   items, which the restart test ends by PID before it calls start() again; a host that is the
 //   desktop's own shell has restart() instead.
@@ -101,7 +101,7 @@ export const trayHosts = {
       await session.compositor.restart();
       await watcherOwned();
     },
-    drawsIn: (_x, y, { session }) => y < 32 * session.desktop.scale,
+    drawsIn: ({ session }, _x, y) => y < 32 * session.desktop.scale,
     translucent: true,
     async pick(tools, colour, down) {
       const { drawnIcon, menuEvents, orScreenshot, pointer, screenshot, session, until } = tools;
