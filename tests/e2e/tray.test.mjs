@@ -29,6 +29,7 @@ const output = required("ORVANE_E2E_OUTPUT");
 const desktopName = process.env.ORVANE_DESKTOP;
 const hostName = process.env.ORVANE_TRAY_HOST ?? (trayHosts[desktopName] ? desktopName : "status-notifier-watcher");
 const host = trayHosts[hostName];
+assert.ok(host, `ORVANE_TRAY_HOST names no tray host of tray_hosts.mjs: ${hostName}`);
 const watcherName = "org.kde.StatusNotifierWatcher";
 const accessibleEvents = fileURLToPath(new URL("tools/accessible_events.py", import.meta.url));
 
@@ -409,7 +410,10 @@ test("the tray icon reaches the desktop's tray with its icon, tooltip, title and
   // pick it, the page's change of the menu reaches what the host shows: a disabled entry is passed over.
   const helloId = layout.match(/\((\d+), \{'label': <'Say hello'>/)[1];
   if (host.pick) {
+    // The host passes the choice on as the menu closes, after the key press has returned.
     await host.pick(hostTools, [20, 200, 60], 1);
+    await until("the picked entry in the page", () =>
+      ok(`return seen.some(([kind, payload]) => kind === "menu" && payload.id === "hello");`));
   } else {
     await gdbus("call", "--session", "--dest", item[0], "--object-path", menuPath,
       "--method", "com.canonical.dbusmenu.Event", helloId, "clicked", "<0>", "0");
