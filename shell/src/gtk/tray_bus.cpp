@@ -12,8 +12,10 @@ constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
 // How long a lost connection waits before it connects again.
 constexpr guint kRetrySeconds = 2;
 // A stalled watcher holds nothing: the registration is not waited for, only its answer is, by
-// a closing icon, this long at most.
-constexpr int kWatcherTimeoutMs = 3000;
+// a closing icon, this long at most (the bus's own reply timeout). A busy watcher may answer late
+// and still take the registration after the icon gave its name back: Xfce's panel then watches a
+// name that is already gone and lists the icon for good, so the name is kept until the answer.
+constexpr int kWatcherTimeoutMs = 25000;
 // A watcher may take its name before it answers on it: a refused registration is sent again, a
 // second later, a few times.
 constexpr int kRegisterAttempts = 5;

@@ -235,6 +235,9 @@ GVariantPtr TrayMenu::properties(const Entry& entry) {
     return own_variant(g_variant_builder_end(&props));
   }
   add("label", text(item->text.c_str()));
+  // What a screen reader says: without it, libdbusmenu's menus keep naming an entry by the text
+  // it was first shown with after its label changes.
+  add("accessible-desc", text(item->text.c_str()));
   add("enabled", own_variant(g_variant_new_boolean(item->enabled)));
   if (item->kind == ItemKind::check) {
     add("toggle-type", text("checkmark"));

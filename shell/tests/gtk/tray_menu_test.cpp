@@ -147,6 +147,10 @@ TEST_F(TrayMenuTest, AChangeOfFieldsSendsOnlyThatEntrysPropertiesAndAChangeOfIte
   const gchar* label = nullptr;
   EXPECT_TRUE(g_variant_lookup(props.get(), "label", "&s", &label));
   EXPECT_STREQ(label, "renamed");
+  // A host's menu gives a screen reader the name it was first given, unless it is told the new one.
+  const gchar* description = nullptr;
+  EXPECT_TRUE(g_variant_lookup(props.get(), "accessible-desc", "&s", &description));
+  EXPECT_STREQ(description, "renamed");
   EXPECT_TRUE(GVariantPtr(g_variant_lookup_value(props.get(), "shortcut", nullptr)));
   // The entry has no icon, and says so; it has a shortcut now.
   const GVariantPtr gone(g_variant_iter_next_value(removed.get()));
@@ -298,7 +302,8 @@ TEST_F(TrayMenuTest, CallsOnUnknownOrDisabledEntriesAreRefusedAndReachNothing) {
       {"AboutToShowGroup", g_variant_new("(@ai)", ids({hello, 9999, 9999, 0})), "([], [9999])"},
       {"GetGroupProperties",
        g_variant_new("(@ai@as)", ids({hello, 9999, hello}), g_variant_new_strv(nullptr, 0)),
-       "([(" + hello_text + ", {'label': <'hello'>, 'enabled': <true>})],)"},
+       "([(" + hello_text +
+           ", {'label': <'hello'>, 'accessible-desc': <'hello'>, 'enabled': <true>})],)"},
   };
   for (const auto& c : cases) {
     const auto reply = call_menu(c.method, c.parameters);
