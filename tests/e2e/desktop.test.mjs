@@ -171,14 +171,9 @@ test("the page starts at the top of the visible window, at 940x680, and the wind
   } else {
     // The X window holds the frame's invisible margins around the page, and says how wide; a
     // window with edges of its own has none.
-    const window = await findWindow(session.xenv, app.pid);
-    const surface = await geometry(session.xenv, window);
-    const extents = (await run("xprop", ["-id", window, "_GTK_FRAME_EXTENTS"], session.xenv)).match(/= (\d+), (\d+), (\d+), (\d+)/);
-    assert.equal(extents === null, Boolean(desktop.ownEdges), "the frame's margins where the desktop reads them");
-    const [left, right, top, bottom] = extents?.slice(1).map(Number) ?? [0, 0, 0, 0];
-    assert.deepEqual(
-      { x: surface.x + left, y: surface.y + top, width: surface.width - left - right, height: surface.height - top - bottom },
-      box);
+    const { margins, visible } = await surfaceOf(await findWindow(session.xenv, app.pid));
+    assert.equal(margins === null, Boolean(desktop.ownEdges), "the frame's margins where the desktop reads them");
+    assert.deepEqual(visible, box);
     assert.deepEqual(await read("window.inner_position"), { x: box.x, y: box.y });
     assert.deepEqual(await read("window.outer_position"), { x: box.x, y: box.y });
   }
@@ -200,6 +195,19 @@ test("the monitors are the desktop's outputs, in the same pixels as the window, 
     assert.deepEqual(seen(await read("window.primary_monitor")), expected[0]);
   }
 });
+
+// The app's X window as the desktop sees it: the margins it says its frame has around the visible
+// window (null where it has edges of its own), and the visible window, which is the rest.
+async function surfaceOf(window) {
+  const surface = await geometry(session.xenv, window);
+  const extents = (await run("xprop", ["-id", window, "_GTK_FRAME_EXTENTS"], session.xenv)).match(/= (\d+), (\d+), (\d+), (\d+)/);
+  const margins = extents?.slice(1).map(Number) ?? null;
+  const [left, right, top, bottom] = margins ?? [0, 0, 0, 0];
+  return {
+    margins,
+    visible: { x: surface.x + left, y: surface.y + top, width: surface.width - left - right, height: surface.height - top - bottom },
+  };
+}
 
 // Drags the window by its drag region, `by` from where it is, and answers where it is once let go.
 async function moveBy(by) {
@@ -281,8 +289,17 @@ test("a double click on the drag region maximises the window with no band, and a
   // As a person would, once the maximised page has settled.
   await pause(500);
   await doubleClick(full);
+  // Restored once the frame has its margins back and the X window is the page within them: a
+  // window manager that took a size against the margins it last knew (none, while maximised) grows
+  // the window by them after the page first shows at its old size.
+  const window = desktop.wayland ? null : await findWindow(session.xenv, app.pid);
+  const settled = async (box) => {
+    if (window === null) return true;
+    const { margins, visible } = await surfaceOf(window);
+    return (desktop.ownEdges || margins?.some(Boolean)) && same(visible, box);
+  };
   let now;
-  await until("the restored page", async () => nearBox((now = await pageBox()), start))
+  await until("the restored page", async () => nearBox((now = await pageBox()), start) && settled(now))
     .catch((error) => assert.fail(`${error.message}: at ${JSON.stringify(now)}, not ${JSON.stringify(start)}`));
   assert.equal(await read("window.is_maximized"), false);
 });
