@@ -400,8 +400,13 @@ test("on a dark desktop no light frame shows before the dark page", async () => 
   }
   await app.stop();
   await rm(config, { recursive: true, force: true });
-  // Where the window came up, no screenshot showed light.
+  // Where the window came up, no screenshot showed light. The pointer's arrow is light too, and a
+  // desktop may have missed the move above (weston's X11 backend follows the pointer only once it
+  // has seen it enter its window): light points that all fit within one arrow are the arrow.
   const inside = ({ x, y }) => x >= window.x && y >= window.y && x < window.x + window.width && y < window.y + window.height;
-  const flashes = shots.map((points) => points.filter(inside).length).filter((count) => count > 0);
+  const spread = (points, key) => Math.max(...points.map((point) => point[key])) - Math.min(...points.map((point) => point[key]));
+  const isArrow = (points) => spread(points, "x") < 32 * s && spread(points, "y") < 48 * s;
+  const flashes = shots.map((points) => points.filter(inside)).filter((points) => points.length > 0 && !isArrow(points))
+    .map((points) => points.length);
   assert.deepEqual(flashes, [], `light points in the window's place, of ${shots.length} screenshots`);
 });
