@@ -86,6 +86,16 @@ std::initializer_list<const IID*> view_interfaces() {
     return kClosed;        \
   }
 
+// An event of the view or the controller: its handlers kept in the record's slot.
+#define STAND_IN_EVENT(event, handler, slot)                                                      \
+  HRESULT STDMETHODCALLTYPE add_##event(handler* added, EventRegistrationToken* token) override { \
+    STAND_IN_ANSWERS()                                                                            \
+    return record().events.slot.add(added, token);                                                \
+  }                                                                                               \
+  HRESULT STDMETHODCALLTYPE remove_##event(EventRegistrationToken token) override {               \
+    return record().events.slot.remove(token);                                                    \
+  }
+
 class View final : public Object<StubICoreWebView2_27> {
  public:
   explicit View(std::shared_ptr<const Liveness> life)
@@ -159,14 +169,6 @@ class View final : public Object<StubICoreWebView2_27> {
     return S_OK;
   }
 
-#define STAND_IN_EVENT(event, handler, slot)                                                      \
-  HRESULT STDMETHODCALLTYPE add_##event(handler* added, EventRegistrationToken* token) override { \
-    STAND_IN_ANSWERS()                                                                            \
-    return record().events.slot.add(added, token);                                                \
-  }                                                                                               \
-  HRESULT STDMETHODCALLTYPE remove_##event(EventRegistrationToken token) override {               \
-    return record().events.slot.remove(token);                                                    \
-  }
   STAND_IN_EVENT(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler, message)
   STAND_IN_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler,
                  navigation_starting)
@@ -201,7 +203,6 @@ class View final : public Object<StubICoreWebView2_27> {
                  ICoreWebView2ServerCertificateErrorDetectedEventHandler, certificate_error)
   STAND_IN_EVENT(ScreenCaptureStarting, ICoreWebView2ScreenCaptureStartingEventHandler,
                  screen_capture)
-#undef STAND_IN_EVENT
 
  private:
   std::shared_ptr<const Liveness> life_;
@@ -246,31 +247,10 @@ class Controller final : public Object<StubICoreWebView2Controller3> {
         window_(window),
         life_(std::move(life)),
         view_(std::move(view)) {}
-  HRESULT STDMETHODCALLTYPE
-  add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
-                            EventRegistrationToken* token) override {
-    STAND_IN_ANSWERS()
-    return record().events.accelerator_key.add(handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken token) override {
-    return record().events.accelerator_key.remove(token);
-  }
-  HRESULT STDMETHODCALLTYPE add_GotFocus(ICoreWebView2FocusChangedEventHandler* handler,
-                                         EventRegistrationToken* token) override {
-    STAND_IN_ANSWERS()
-    return record().events.got_focus.add(handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE remove_GotFocus(EventRegistrationToken token) override {
-    return record().events.got_focus.remove(token);
-  }
-  HRESULT STDMETHODCALLTYPE add_LostFocus(ICoreWebView2FocusChangedEventHandler* handler,
-                                          EventRegistrationToken* token) override {
-    STAND_IN_ANSWERS()
-    return record().events.lost_focus.add(handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE remove_LostFocus(EventRegistrationToken token) override {
-    return record().events.lost_focus.remove(token);
-  }
+  STAND_IN_EVENT(AcceleratorKeyPressed, ICoreWebView2AcceleratorKeyPressedEventHandler,
+                 accelerator_key)
+  STAND_IN_EVENT(GotFocus, ICoreWebView2FocusChangedEventHandler, got_focus)
+  STAND_IN_EVENT(LostFocus, ICoreWebView2FocusChangedEventHandler, lost_focus)
   HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR color) override {
     STAND_IN_ANSWERS()
     if (color.A != 0 && color.A != 255) return E_INVALIDARG;
@@ -351,6 +331,7 @@ class Controller final : public Object<StubICoreWebView2Controller3> {
   std::shared_ptr<Liveness> life_;
   ComPtr<ICoreWebView2> view_;
 };
+#undef STAND_IN_EVENT
 #undef STAND_IN_ANSWERS
 
 class ResourceResponse final : public Object<StubICoreWebView2WebResourceResponse> {
